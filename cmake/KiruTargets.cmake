@@ -1,0 +1,4 @@
+# Common compile settings for the project's own targets.
+function(kiru_set_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()

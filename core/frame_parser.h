@@ -1,0 +1,42 @@
+#pragma once
+// Cuts one chunk of received bytes into a reading and tests it for plausibility.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kiru {
+
+// Result of reading an integer text: the value (0 when it fails) and the 1-based position of
+// the byte at which reading failed (0 on success).
+struct Conversion {
+    std::int32_t value;
+    std::uint16_t errorPos;
+};
+
+// Reads an optionally signed integer with an optional base prefix ("$", "%", "&", "x", "0x").
+// A value outside the signed 32-bit range fails at the byte where it left the range.
+Conversion convertInteger(std::string_view text);
+
+// One chunk parsed: the texts cut out of it, their values and the verdict of the
+// plausibility test (time above 110 ms and distance above 5).
+struct ChunkReading {
+    bool accepted;
+    std::int32_t distance;
+    std::int32_t sensorTimeMs;
+    std::string distanceText;
+    std::string timeText;
+    std::uint16_t conversionErrorPos = 0; // error position of the time conversion
+};
+
+// The reading comes from the first "T" that has a "YY" before it: the distance text stands
+// between the nearest "YY" before that "T" and the "T", the time text between the "T" and
+// the first "E" after it. Anything else gives no reading.
+ChunkReading parseChunk(std::string_view chunk);
+
+// The plausibility test on its own.
+constexpr bool isPlausible(std::int32_t sensorTimeMs, std::int32_t distance) {
+    return sensorTimeMs > 110 && distance > 5;
+}
+
+} // namespace kiru

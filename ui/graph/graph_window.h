@@ -1,0 +1,47 @@
+#pragma once
+// The maximized chart window with its measurement, marker and bar series.
+
+#include "core/acquisition.h"
+
+#include <QPointF>
+#include <QVector>
+#include <QWidget>
+#include <memory>
+
+class QCustomPlot;
+
+namespace kiru {
+
+class GraphWindow : public QWidget, public ChartSink {
+    Q_OBJECT
+public:
+    explicit GraphWindow(QWidget* parent = nullptr);
+    ~GraphWindow() override;
+
+    // The graph operations the tick and the commands call.
+    void addPoint(double x, double y) override; // measurement series
+    void clearMeasurementSeries();
+    void clearMarkerSeries();
+    void clearBarSeries();
+    void addMarkerPoint(double x, double y);
+    // Shows the window maximized and brings it to the front.
+    void showGraph();
+
+    // The points of each series, in the order they were added.
+    QVector<QPointF> measurementPoints() const;
+    QVector<QPointF> markerPoints() const;
+    QVector<QPointF> barPoints() const;
+    std::size_t measurementPointCount() const;
+
+    QCustomPlot* chart() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace kiru
