@@ -1,0 +1,28 @@
+// kiru-record: records a KIRU distance sensor without a window, for long unattended runs.
+
+#include "record_options.h"
+#include "recorder.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QString programName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+
+    const kiru::OptionsResult parsed = kiru::parseRecordOptions(app.arguments().mid(1));
+    if (!parsed.options) {
+        std::fprintf(stderr, "%s: %s\n\n%s", qPrintable(programName), qPrintable(parsed.error),
+                     qPrintable(kiru::recordUsage(programName)));
+        return kiru::ExitUsage;
+    }
+    if (parsed.options->help) {
+        std::fputs(qPrintable(kiru::recordUsage(programName)), stdout);
+        return kiru::ExitOk;
+    }
+
+    kiru::Recorder recorder(*parsed.options, stderr, ::isatty(STDERR_FILENO) == 1);
+    return recorder.run();
+}

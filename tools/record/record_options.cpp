@@ -1,0 +1,255 @@
+#include "record_options.h"
+
+#include <QHash>
+#include <QSet>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace kiru {
+namespace {
+
+// Ten years: far beyond any run, and far from overflowing milliseconds.
+constexpr double maxSeconds = 10.0 * 365 * 24 * 3600;
+
+std::optional<qint64> wholeNumber(const QString& text, qint64 min, qint64 max) {
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok, 10);
+    if (!ok || value < min || value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Seconds as a decimal number, returned in milliseconds.
+std::optional<qint64> secondsToMs(const QString& text, bool allowZero) {
+    bool ok = false;
+    const double seconds = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(seconds) || seconds < 0.0 || seconds > maxSeconds) {
+        return std::nullopt;
+    }
+    const auto ms = static_cast<qint64>(std::llround(seconds * 1000.0));
+    if (ms == 0 && !(allowZero && seconds == 0.0)) {
+        return std::nullopt;
+    }
+    return ms;
+}
+
+QString badValue(const QString& option, const QString& value, const QString& expected) {
+    return QStringLiteral("%1 expects %2, not \"%3\"").arg(option, expected, value);
+}
+
+} // namespace
+
+OptionsResult parseRecordOptions(const QStringList& arguments) {
+    RecordOptions options;
+    bool portGiven = false;
+    QSet<QString> seen;
+
+    // Each option with a value: how to apply it; an empty result means success.
+    using Apply = std::function<QString(const QString& option, const QString& value)>;
+    const QHash<QString, Apply> valued{
+        {QStringLiteral("--port"),
+         [&](const QString& option, const QString& value) {
+             if (value.isEmpty()) {
+                 return badValue(option, value, QStringLiteral("a port name"));
+             }
+             options.serial.device = value;
+             portGiven = true;
+             return QString();
+         }},
+        {QStringLiteral("--baud"),
+         [&](const QString& option, const QString& value) {
+             const auto baud = wholeNumber(value, 1, 100'000'000);
+             if (!baud) {
+                 return badValue(option, value, QStringLiteral("a baud rate such as 115200"));
+             }
+             options.serial.baudRate = static_cast<qint32>(*baud);
+             return QString();
+         }},
+        {QStringLiteral("--data-bits"),
+         [&](const QString& option, const QString& value) {
+             const auto bits = wholeNumber(value, 5, 8);
+             if (!bits) {
+                 return badValue(option, value, QStringLiteral("5, 6, 7 or 8"));
+             }
+             options.serial.dataBits = static_cast<QSerialPort::DataBits>(*bits);
+             return QString();
+         }},
+        {QStringLiteral("--parity"),
+         [&](const QString& option, const QString& value) {
+             static const QHash<QString, QSerialPort::Parity> names{
+                 {QStringLiteral("none"), QSerialPort::NoParity},
+                 {QStringLiteral("odd"), QSerialPort::OddParity},
+                 {QStringLiteral("even"), QSerialPort::EvenParity},
+                 {QStringLiteral("mark"), QSerialPort::MarkParity},
+                 {QStringLiteral("space"), QSerialPort::SpaceParity}};
+             const auto found = names.constFind(value.toLower());
+             if (found == names.cend()) {
+                 return badValue(option, value, QStringLiteral("none, odd, even, mark or space"));
+             }
+             options.serial.parity = *found;
+             return QString();
+         }},
+        {QStringLiteral("--stop-bits"),
+         [&](const QString& option, const QString& value) {
+             static const QHash<QString, QSerialPort::StopBits> names{
+                 {QStringLiteral("1"), QSerialPort::OneStop},
+                 {QStringLiteral("1.5"), QSerialPort::OneAndHalfStop},
+                 {QStringLiteral("2"), QSerialPort::TwoStop}};
+             const auto found = names.constFind(value);
+             if (found == names.cend()) {
+                 return badValue(option, value, QStringLiteral("1, 1.5 or 2"));
+             }
+             options.serial.stopBits = *found;
+             return QString();
+         }},
+        {QStringLiteral("--flow"),
+         [&](const QString& option, const QString& value) {
+             static const QHash<QString, QSerialPort::FlowControl> names{
+                 {QStringLiteral("none"), QSerialPort::NoFlowControl},
+                 {QStringLiteral("software"), QSerialPort::SoftwareControl},
+                 {QStringLiteral("xonxoff"), QSerialPort::SoftwareControl},
+                 {QStringLiteral("hardware"), QSerialPort::HardwareControl},
+                 {QStringLiteral("rtscts"), QSerialPort::HardwareControl}};
+             const auto found = names.constFind(value.toLower());
+             if (found == names.cend()) {
+                 return badValue(option, value, QStringLiteral("none, software or hardware"));
+             }
+             options.serial.flowControl = *found;
+             return QString();
+         }},
+        {QStringLiteral("--period"),
+         [&](const QString& option, const QString& value) {
+             const auto period = wholeNumber(value, 1, 1000);
+             if (!period) {
+                 return badValue(option, value, QStringLiteral("milliseconds from 1 to 1000"));
+             }
+             options.periodMs = static_cast<int>(*period);
+             return QString();
+         }},
+        {QStringLiteral("--duration"),
+         [&](const QString& option, const QString& value) {
+             const auto ms = secondsToMs(value, false);
+             if (!ms) {
+                 return badValue(option, value, QStringLiteral("a positive number of seconds"));
+             }
+             options.durationMs = *ms;
+             return QString();
+         }},
+        {QStringLiteral("--count"),
+         [&](const QString& option, const QString& value) {
+             const auto count = wholeNumber(value, 1, std::numeric_limits<qint32>::max());
+             if (!count) {
+                 return badValue(option, value, QStringLiteral("a positive number of readings"));
+             }
+             options.count = *count;
+             return QString();
+         }},
+        {QStringLiteral("--output"),
+         [&](const QString& option, const QString& value) {
+             if (value.isEmpty()) {
+                 return badValue(option, value, QStringLiteral("a file name"));
+             }
+             options.output = value;
+             return QString();
+         }},
+        {QStringLiteral("--checkpoint"),
+         [&](const QString& option, const QString& value) {
+             const auto ms = secondsToMs(value, true);
+             if (!ms) {
+                 return badValue(option, value,
+                                 QStringLiteral("a number of seconds (0 turns checkpoints off)"));
+             }
+             options.checkpointMs = *ms;
+             return QString();
+         }},
+    };
+
+    auto fail = [](const QString& error) { return OptionsResult{std::nullopt, error}; };
+
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        QString name = argument;
+        std::optional<QString> value;
+        if (argument.startsWith(QLatin1String("--"))) {
+            const qsizetype equals = argument.indexOf(QLatin1Char('='));
+            if (equals > 0) {
+                name = argument.left(equals);
+                value = argument.mid(equals + 1);
+            }
+        } else {
+            return fail(QStringLiteral("unexpected argument \"%1\"").arg(argument));
+        }
+        if (seen.contains(name)) {
+            return fail(QStringLiteral("%1 given more than once").arg(name));
+        }
+        if (name == QLatin1String("--help")) {
+            if (value) {
+                return fail(QStringLiteral("--help takes no value"));
+            }
+            seen.insert(name);
+            options.help = true;
+            continue;
+        }
+        const auto apply = valued.constFind(name);
+        if (apply == valued.cend()) {
+            return fail(QStringLiteral("unknown option %1").arg(name));
+        }
+        if (!value) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].startsWith(QLatin1String("--"))) {
+                return fail(QStringLiteral("%1 needs a value").arg(name));
+            }
+            value = arguments[++i];
+        }
+        seen.insert(name);
+        if (const QString error = (*apply)(name, *value); !error.isEmpty()) {
+            return fail(error);
+        }
+    }
+
+    if (options.help) {
+        return {options, {}};
+    }
+    if (!portGiven) {
+        return fail(QStringLiteral("--port is required"));
+    }
+    if (options.output.isEmpty()) {
+        return fail(QStringLiteral("--output is required"));
+    }
+    return {options, {}};
+}
+
+QString recordUsage(const QString& programName) {
+    return QStringLiteral(
+               "Usage: %1 --port NAME --output FILE [options]\n"
+               "Records the readings of a KIRU distance sensor into a data file, without a "
+               "window.\n"
+               "\n"
+               "  --port NAME          serial port: COM1 (/dev/ttyS0), ttyUSB0, /dev/ttyACM0, or "
+               "SIM\n"
+               "                       for the built-in simulated sensor (required)\n"
+               "  --output FILE        data file to write (required); replaced if it exists\n"
+               "  --baud RATE          baud rate (default 115200)\n"
+               "  --data-bits N        5, 6, 7 or 8 (default 8)\n"
+               "  --parity P           none, odd, even, mark or space (default none)\n"
+               "  --stop-bits N        1, 1.5 or 2 (default 1)\n"
+               "  --flow F             none, software or hardware (default hardware)\n"
+               "  --period MS          read the port every MS milliseconds, 1 to 1000 "
+               "(default 330)\n"
+               "  --duration SECONDS   stop after this many seconds\n"
+               "  --count N            stop after N readings\n"
+               "  --checkpoint SECONDS rewrite the file this often while recording "
+               "(default 60,\n"
+               "                       0 = only at the end)\n"
+               "  --help               show this text\n"
+               "\n"
+               "Without --duration or --count the recording runs until Ctrl+C (SIGINT), SIGTERM "
+               "or\n"
+               "SIGHUP; it then saves the file and exits with status 0. With both, the first "
+               "limit\n"
+               "reached ends it.\n")
+        .arg(programName);
+}
+
+} // namespace kiru

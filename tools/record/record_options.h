@@ -1,0 +1,35 @@
+#pragma once
+// Command line of kiru-record: what to record from, how often, for how long and where to.
+
+#include "serial/serial_settings.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace kiru {
+
+struct RecordOptions {
+    SerialSettings serial;            // --port and the line settings
+    int periodMs = 330;               // --period: one tick, one chunk
+    std::optional<qint64> durationMs; // --duration: stop after this long
+    std::optional<qint64> count;      // --count: stop after this many readings
+    QString output;                   // --output: the data file
+    qint64 checkpointMs = 60'000;     // --checkpoint: 0 = only the final save
+    bool help = false;                // --help: print the usage and do nothing else
+};
+
+struct OptionsResult {
+    std::optional<RecordOptions> options; // set when the command line is valid
+    QString error;                        // one line naming the fault otherwise
+};
+
+// Parses the arguments that follow the program name. Both "--name value" and
+// "--name=value" are accepted; every option may appear at most once.
+OptionsResult parseRecordOptions(const QStringList& arguments);
+
+// The usage text printed by --help and after a bad option.
+QString recordUsage(const QString& programName);
+
+} // namespace kiru

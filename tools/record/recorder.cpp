@@ -1,0 +1,363 @@
+#include "recorder.h"
+
+#include "core/acquisition.h"
+#include "core/data_file.h"
+#include "core/time_stamp.h"
+#include "serial/serial_link.h"
+#include "signal_watcher.h"
+#include "status_line.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <exception>
+#include <optional>
+
+namespace kiru {
+namespace {
+
+constexpr int interactiveStatusMs = 250;
+constexpr int plainStatusMs = 10'000;
+
+// The fields the status line needs from what the tick shows.
+class StatusDisplay : public DisplaySink {
+public:
+    void setRawChunkText(const std::string&) override {}
+    void setDistanceText(const std::string& text) override { distanceText = text; }
+    void setMillisecondsText(const std::string&) override {}
+    void setSecondsText(const std::string&) override {}
+    void setMinutesText(const std::string&) override {}
+    void setHoursText(const std::string&) override {}
+    void setTimeText(const std::string&) override {}
+
+    std::optional<std::string> distanceText;
+};
+
+// Nothing is plotted without a window.
+class NoChart : public ChartSink {
+public:
+    void addPoint(double, double) override {}
+};
+
+std::string localPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString seconds(qint64 ms) {
+    return ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(double(ms) / 1000.0);
+}
+
+enum class StopReason { None, Signal, Duration, Count, StoreFull, Error };
+
+} // namespace
+
+QString outputFolderProblem(const QString& outputPath) {
+    const QFileInfo file(outputPath);
+    if (file.isDir()) {
+        return QStringLiteral("%1 is a folder, not a file").arg(outputPath);
+    }
+    const QString folder = file.absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        return QStringLiteral("the output folder %1 does not exist").arg(folder);
+    }
+    // Only creating a file there proves it: permissions, read-only mounts, quotas.
+    QTemporaryFile probe(folder + QStringLiteral("/.kiru-record-XXXXXX"));
+    if (!probe.open()) {
+        return QStringLiteral("the output folder %1 is not writable").arg(folder);
+    }
+    return {};
+}
+
+struct Recorder::Private {
+    Private(const RecordOptions& options, std::FILE* messages, bool interactive,
+            std::int32_t storeCapacity)
+        : options(options), messages(messages), interactive(interactive), store(storeCapacity),
+          acquisition(link, display, chart, store), checkpoints(options.checkpointMs) {}
+
+    RecordOptions options;
+    std::FILE* messages;
+    bool interactive;
+
+    SerialLink link;
+    StatusDisplay display;
+    NoChart chart;
+    SampleStore store;
+    Acquisition acquisition;
+
+    TimeOfDay startStamp;
+    QElapsedTimer elapsed;
+    CheckpointSchedule checkpoints;
+    bool checkpointFailing = false;
+    qint64 rejected = 0;
+    std::optional<std::int32_t> sensorTimeMs;
+    QString reportedPortError;
+    bool statusShown = false;
+
+    QEventLoop loop;
+    StopReason reason = StopReason::None;
+    int stopSignal = 0;
+    QString errorText;
+
+    void print(const QString& text);
+    void showStatus();
+    void tick();
+    void stop(StopReason why);
+    void checkpoint();
+    int finish();
+    RecordStatus status() const;
+};
+
+void Recorder::Private::print(const QString& text) {
+    if (statusShown) {
+        std::fputs("\r\x1b[K", messages);
+        statusShown = false;
+    }
+    std::fputs(text.toLocal8Bit().constData(), messages);
+    std::fputc('\n', messages);
+    std::fflush(messages);
+}
+
+RecordStatus Recorder::Private::status() const {
+    return {elapsed.elapsed(), store.pointCount(), rejected, display.distanceText, sensorTimeMs};
+}
+
+void Recorder::Private::showStatus() {
+    const QString error = link.lastError();
+    if (error != reportedPortError) {
+        reportedPortError = error;
+        if (!error.isEmpty()) {
+            print(QStringLiteral("kiru-record: port error: %1").arg(error));
+        }
+    }
+    const QString line = formatStatusLine(status());
+    if (interactive) {
+        std::fputs(("\r" + line + "\x1b[K").toLocal8Bit().constData(), messages);
+        std::fflush(messages);
+        statusShown = true;
+    } else {
+        print(line);
+    }
+}
+
+void Recorder::Private::stop(StopReason why) {
+    if (reason == StopReason::None) {
+        reason = why;
+        loop.quit();
+    }
+}
+
+void Recorder::Private::tick() {
+    if (reason != StopReason::None) {
+        return;
+    }
+    try {
+        switch (acquisition.tick()) {
+        case TickResult::NoData:
+            break;
+        case TickResult::Rejected:
+            ++rejected;
+            break;
+        case TickResult::Accepted:
+            sensorTimeMs = acquisition.lastReading().sensorTimeMs;
+            break;
+        case TickResult::StoreFull:
+            stop(StopReason::StoreFull);
+            return;
+        }
+    } catch (const std::exception& error) {
+        errorText = QString::fromLocal8Bit(error.what());
+        stop(StopReason::Error);
+        return;
+    }
+    if (options.count && store.pointCount() >= *options.count) {
+        stop(StopReason::Count);
+        return;
+    }
+    const qint64 now = elapsed.elapsed();
+    if (options.durationMs && now >= *options.durationMs) {
+        stop(StopReason::Duration);
+        return;
+    }
+    if (checkpoints.isDue(now)) {
+        checkpoint();
+        checkpoints.attempted(elapsed.elapsed());
+    }
+}
+
+void Recorder::Private::checkpoint() {
+    try {
+        writeDataFile(localPath(options.output), store, startStamp, currentTimeOfDay());
+        if (checkpointFailing) {
+            print(
+                QStringLiteral("kiru-record: checkpoint written to %1 again").arg(options.output));
+        }
+        checkpointFailing = false;
+    } catch (const DataFileError& error) {
+        checkpointFailing = true;
+        print(QStringLiteral("kiru-record: checkpoint failed, could not write %1: %2; "
+                             "trying again in %3 s")
+                  .arg(options.output, QString::fromLocal8Bit(error.what()),
+                       seconds(options.checkpointMs)));
+    }
+}
+
+int Recorder::Private::finish() {
+    if (interactive) {
+        showStatus();
+        std::fputc('\n', messages);
+        statusShown = false;
+    } else {
+        showStatus();
+    }
+    const qint64 readings = store.pointCount();
+    switch (reason) {
+    case StopReason::Signal:
+        print(QStringLiteral("Stopped by %1.").arg(QLatin1String(signalName(stopSignal))));
+        break;
+    case StopReason::Duration:
+        print(QStringLiteral("Duration of %1 s reached.").arg(seconds(*options.durationMs)));
+        break;
+    case StopReason::Count:
+        print(QStringLiteral("Count of %1 readings reached.").arg(*options.count));
+        break;
+    case StopReason::StoreFull:
+        print(QStringLiteral("The memory for readings is full (%1 readings); recording stopped.")
+                  .arg(store.capacity()));
+        break;
+    case StopReason::Error:
+        print(QStringLiteral("kiru-record: recording stopped by an error: %1").arg(errorText));
+        break;
+    case StopReason::None:
+        break;
+    }
+
+    int exitCode = reason == StopReason::Error ? ExitFailure : ExitOk;
+    try {
+        writeDataFile(localPath(options.output), store, startStamp, currentTimeOfDay());
+        print(QStringLiteral("Saved %1 readings to %2.").arg(readings).arg(options.output));
+        return exitCode;
+    } catch (const DataFileError& error) {
+        print(QStringLiteral("kiru-record: could not save %1: %2")
+                  .arg(options.output, QString::fromLocal8Bit(error.what())));
+    }
+
+    // The readings must not be lost: put them where a file can almost always be written.
+    QTemporaryFile fallback(QDir::tempPath() + QStringLiteral("/kiru-record-XXXXXX.csv"));
+    fallback.setAutoRemove(false);
+    if (!fallback.open()) {
+        print(QStringLiteral("kiru-record: could not create a fallback file in %1 either; "
+                             "%2 readings are lost")
+                  .arg(QDir::tempPath())
+                  .arg(readings));
+        return ExitSaveFailed;
+    }
+    const QString fallbackPath = fallback.fileName();
+    fallback.close();
+    try {
+        writeDataFile(localPath(fallbackPath), store, startStamp, currentTimeOfDay());
+        print(QStringLiteral("kiru-record: the %1 readings were saved to %2 instead")
+                  .arg(readings)
+                  .arg(fallbackPath));
+    } catch (const DataFileError& error) {
+        QFile::remove(fallbackPath);
+        print(QStringLiteral("kiru-record: could not write the fallback file %1 either: %2; "
+                             "%3 readings are lost")
+                  .arg(fallbackPath, QString::fromLocal8Bit(error.what()))
+                  .arg(readings));
+    }
+    return ExitSaveFailed;
+}
+
+Recorder::Recorder(const RecordOptions& options, std::FILE* messages, bool interactive,
+                   std::int32_t storeCapacity)
+    : d(std::make_unique<Private>(options, messages, interactive, storeCapacity)) {}
+
+Recorder::~Recorder() = default;
+
+int Recorder::run() {
+    if (const QString problem = outputFolderProblem(d->options.output); !problem.isEmpty()) {
+        d->print(QStringLiteral("kiru-record: %1").arg(problem));
+        return ExitFailure;
+    }
+
+    d->link.setSettings(d->options.serial);
+    try {
+        d->link.open();
+    } catch (const SerialError& error) {
+        d->print(QStringLiteral("kiru-record: %1").arg(QString::fromLocal8Bit(error.what())));
+        return ExitFailure;
+    }
+
+    // The watcher lives only while recording: outside it, a signal ends the program as usual.
+    SignalWatcher signalWatcher;
+    QObject::connect(&signalWatcher, &SignalWatcher::received, &d->loop, [this](int signalNumber) {
+        if (d->reason == StopReason::None) {
+            d->stopSignal = signalNumber;
+        }
+        d->stop(StopReason::Signal);
+    });
+
+    d->startStamp = currentTimeOfDay();
+    d->elapsed.start();
+
+    const QString port = d->options.serial.device == QLatin1String(simulatedPortName)
+                             ? d->options.serial.device
+                             : devicePathFor(d->options.serial.device);
+    QString limit;
+    if (d->options.durationMs) {
+        limit += QStringLiteral(" for %1 s").arg(seconds(*d->options.durationMs));
+    }
+    if (d->options.count) {
+        limit += QStringLiteral("%1 up to %2 readings")
+                     .arg(d->options.durationMs ? QStringLiteral(" or") : QString())
+                     .arg(*d->options.count);
+    }
+    d->print(
+        QStringLiteral("Recording from %1 into %2 every %3 ms%4%5.")
+            .arg(port, d->options.output)
+            .arg(d->options.periodMs)
+            .arg(limit,
+                 d->checkpoints.enabled()
+                     ? QStringLiteral(", saving every %1 s").arg(seconds(d->options.checkpointMs))
+                     : QString()));
+
+    QTimer tickTimer;
+    tickTimer.setTimerType(Qt::PreciseTimer);
+    tickTimer.setInterval(d->options.periodMs);
+    QObject::connect(&tickTimer, &QTimer::timeout, &d->loop, [this] { d->tick(); });
+
+    QTimer statusTimer;
+    statusTimer.setInterval(d->interactive ? interactiveStatusMs : plainStatusMs);
+    QObject::connect(&statusTimer, &QTimer::timeout, &d->loop, [this] { d->showStatus(); });
+
+    // The tick checks the duration as well; this timer only makes short runs end on time.
+    QTimer durationTimer;
+    durationTimer.setSingleShot(true);
+    durationTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&durationTimer, &QTimer::timeout, &d->loop,
+                     [this] { d->stop(StopReason::Duration); });
+
+    tickTimer.start();
+    statusTimer.start();
+    if (d->options.durationMs && *d->options.durationMs <= std::numeric_limits<int>::max()) {
+        durationTimer.start(static_cast<int>(*d->options.durationMs));
+    }
+    if (d->interactive) {
+        d->showStatus();
+    }
+
+    d->loop.exec();
+
+    tickTimer.stop();
+    statusTimer.stop();
+    durationTimer.stop();
+    const int exitCode = d->finish();
+    d->link.close();
+    return exitCode;
+}
+
+} // namespace kiru

@@ -1,0 +1,46 @@
+#pragma once
+// The headless recording session: opens the port, runs the station's acquisition tick at the
+// chosen period, rewrites the data file at every checkpoint and saves it when the recording
+// ends, whatever ends it.
+
+#include "core/sample_store.h"
+#include "record_options.h"
+
+#include <QString>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace kiru {
+
+enum RecordExit : int {
+    ExitOk = 0,         // recorded and saved
+    ExitFailure = 1,    // could not start, or stopped by an error (saved all the same)
+    ExitUsage = 2,      // bad command line
+    ExitSaveFailed = 3, // the data file could not be written; see the fallback file
+};
+
+// Why the output file cannot be written, or an empty text when its folder takes files.
+QString outputFolderProblem(const QString& outputPath);
+
+class Recorder {
+public:
+    // Messages and the status line go to messages; interactive means a terminal, where the
+    // status line is redrawn in place.
+    Recorder(const RecordOptions& options, std::FILE* messages, bool interactive,
+             std::int32_t storeCapacity = SampleStore::defaultCapacity);
+    ~Recorder();
+
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // Records until a limit, a signal, a full store or an error; needs a QCoreApplication.
+    // Returns a RecordExit value.
+    int run();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace kiru

@@ -1,0 +1,45 @@
+#pragma once
+// The recorder's progress report and the pure rules behind its timing.
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kiru {
+
+struct RecordStatus {
+    qint64 elapsedMs = 0;
+    qint64 readings = 0;                      // accepted and stored
+    qint64 rejected = 0;                      // chunks that gave no plausible reading
+    std::optional<std::string> distanceText;  // of the last reading, as the station shows it
+    std::optional<std::int32_t> sensorTimeMs; // of the last reading
+};
+
+// "elapsed 0:01:05  readings 196  rejected 2  distance 123  sensor time 0:00:04.567";
+// distance and sensor time read "-" before the first reading.
+QString formatStatusLine(const RecordStatus& status);
+
+// H:MM:SS with hours unbounded, and with ".mmm" when withMilliseconds.
+QString formatDuration(qint64 ms, bool withMilliseconds);
+
+// When to rewrite the data file: at every whole multiple of the interval since the start.
+// A checkpoint that is late or fails does not shift the grid; the next one is due at the
+// next multiple after the moment it was attempted.
+class CheckpointSchedule {
+public:
+    explicit CheckpointSchedule(qint64 intervalMs)
+        : m_intervalMs(intervalMs), m_nextMs(intervalMs) {}
+
+    bool enabled() const { return m_intervalMs > 0; }
+    bool isDue(qint64 elapsedMs) const { return enabled() && elapsedMs >= m_nextMs; }
+    // Called after each attempt, whatever its outcome.
+    void attempted(qint64 elapsedMs);
+    qint64 nextMs() const { return m_nextMs; }
+
+private:
+    qint64 m_intervalMs;
+    qint64 m_nextMs;
+};
+
+} // namespace kiru
