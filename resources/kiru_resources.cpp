@@ -1,0 +1,50 @@
+#include "kiru_resources.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+#include <mutex>
+#include <stdexcept>
+
+// The resources live in a static library, so they are registered explicitly before first use.
+static void registerKiruResources() {
+    static std::once_flag once;
+    std::call_once(once, [] { Q_INIT_RESOURCE(kiru_resources); });
+}
+
+namespace kiru {
+
+QImage renderSvg(const QString& path, QSize size) {
+    registerKiruResources();
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid()) {
+        throw std::runtime_error("Cannot read the picture " + path.toStdString());
+    }
+    if (size.isEmpty()) {
+        size = renderer.defaultSize();
+    }
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage applicationIconImage() {
+    return renderSvg(QStringLiteral(":/kiru/icon.svg"),
+                     QSize(applicationIconSize, applicationIconSize));
+}
+
+QIcon applicationIcon() {
+    return QIcon(QPixmap::fromImage(applicationIconImage()));
+}
+
+QPixmap helpPicture(HelpPicture picture) {
+    const QString path = picture == HelpPicture::DeviceList
+                             ? QStringLiteral(":/kiru/device_list.svg")
+                             : QStringLiteral(":/kiru/run_dialog.svg");
+    return QPixmap::fromImage(renderSvg(path));
+}
+
+} // namespace kiru
