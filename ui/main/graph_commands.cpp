@@ -1,0 +1,38 @@
+#include "graph_commands.h"
+
+#include "ui/graph/graph_window.h"
+
+namespace kiru {
+
+void GraphCommands::addPoint(double x, double y) {
+    if (m_graph) {
+        m_graph->addPoint(x, y);
+    }
+}
+
+void GraphCommands::restartMeasurement() {
+    if (!m_graph) {
+        return;
+    }
+    m_graph->clearMeasurementSeries();
+    m_graph->clearBarSeries();
+    m_graph->addPoint(0.0, 0.0);
+}
+
+void GraphCommands::clearGraph(int yScale) {
+    if (!m_graph) {
+        return;
+    }
+    m_graph->clearMeasurementSeries();
+    m_graph->clearMarkerSeries();
+    m_graph->addMarkerPoint(yScaleMarkerX, static_cast<double>(yScale));
+    m_graph->addPoint(0.0, 0.0);
+}
+
+void GraphCommands::show() {
+    if (m_graph) {
+        m_graph->showGraph();
+    }
+}
+
+} // namespace kiru

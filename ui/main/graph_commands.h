@@ -1,0 +1,31 @@
+#pragma once
+// What the main window does to the graph window: the tick's points and the series resets
+// of Start and Clear GRAPH. Until a graph window is attached, every operation does nothing.
+
+#include "core/acquisition.h"
+
+namespace kiru {
+
+class GraphWindow;
+
+// The x of the Y-scale marker that Clear GRAPH puts into the marker series.
+inline constexpr double yScaleMarkerX = 120.0;
+
+class GraphCommands : public ChartSink {
+public:
+    void attach(GraphWindow* graph) { m_graph = graph; }
+    GraphWindow* graph() const { return m_graph; }
+
+    void addPoint(double x, double y) override;
+    // Start: empties the measurement and bar series and puts the start point (0, 0) in.
+    void restartMeasurement();
+    // Clear GRAPH: empties the measurement and marker series, puts the Y-scale marker
+    // (yScaleMarkerX, yScale) and the start point (0, 0) in. The bar series stays.
+    void clearGraph(int yScale);
+    void show();
+
+private:
+    GraphWindow* m_graph = nullptr;
+};
+
+} // namespace kiru

@@ -1,0 +1,246 @@
+#include "main_window.h"
+
+#include "app/error_report.h"
+#include "core/data_file.h"
+#include "field_display.h"
+#include "graph_commands.h"
+#include "measurement_controller.h"
+#include "serial/serial_link.h"
+#include "serial/serial_setup_dialog.h"
+#include "ui/help/help_window.h"
+#include "ui_main_window.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStringList>
+
+namespace kiru {
+
+namespace {
+
+constexpr QSize panelSize{365, 288};
+const QColor panelGrey{128, 128, 128};
+// The panel's texts were laid out for a narrow desktop face; the wide default faces of a
+// Linux desktop cut "Distance", "Recording period [ms]" and the slider labels, so the
+// window asks for a narrow sans face first (at the usual 12 pixels where no height is set).
+constexpr int defaultPixelHeight = 12;
+const QStringList narrowFaces{
+    QStringLiteral("Nimbus Sans Narrow"), QStringLiteral("Liberation Sans Narrow"),
+    QStringLiteral("Arial Narrow"), QStringLiteral("DejaVu Sans Condensed")};
+
+QFont pixelFont(const QFont& base, int pixelHeight) {
+    QFont font = base;
+    font.setPixelSize(pixelHeight);
+    return font;
+}
+
+void paintBase(QWidget* field, const QColor& colour) {
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, colour);
+    field->setPalette(palette);
+}
+
+} // namespace
+
+QString storeFullMessage() {
+    return QStringLiteral("The memory for readings is full and the measurement has stopped.\n"
+                          "Please save the data to a file.");
+}
+
+MainWindow::MainWindow(QWidget* parent) : MainWindow(makeSaveFileDialogProvider(), parent) {}
+
+MainWindow::MainWindow(SaveFileNameProvider askFileName, QWidget* parent)
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::MainWindow>()),
+      m_link(std::make_unique<SerialLink>()), m_graph(std::make_unique<GraphCommands>()),
+      m_askFileName(std::move(askFileName)), m_startStamp(currentTimeOfDay()) {
+    m_ui->setupUi(this);
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    applyFieldLook();
+
+    m_display = std::make_unique<FieldDisplay>(
+        ReadingFields{m_ui->rawChunkEdit, m_ui->distanceEdit, m_ui->millisecondsEdit,
+                      m_ui->secondsEdit, m_ui->minutesEdit, m_ui->hoursEdit, m_ui->timeTextEdit});
+    m_measurement = std::make_unique<MeasurementController>(*m_link, *m_display, *m_graph);
+    m_measurement->setParent(this);
+
+    // Connected only now, so that building the window runs none of the slider handlers.
+    connectCommands();
+
+    m_endStamp = m_startStamp;
+    resize(panelSize.width(), panelSize.height() + menuBar()->sizeHint().height());
+    placeAtScreenCentre();
+}
+
+MainWindow::~MainWindow() {
+    // The measurement refers to the link, the fields and the graph: it goes first.
+    m_measurement.reset();
+}
+
+void MainWindow::attachWindows(GraphWindow* graph, HelpWindow* help) {
+    m_graph->attach(graph);
+    m_help = help;
+}
+
+void MainWindow::applyFieldLook() {
+    QFont windowFont = font();
+    windowFont.setFamilies(narrowFaces);
+    windowFont.setPixelSize(defaultPixelHeight);
+    setFont(windowFont);
+
+    QPalette panelPalette = m_ui->panel->palette();
+    panelPalette.setColor(QPalette::Window, panelGrey);
+    m_ui->panel->setPalette(panelPalette);
+
+    const struct {
+        QWidget* widget;
+        int pixelHeight;
+    } ownFonts[] = {
+        {m_ui->timeLabel, 19},     {m_ui->millisecondsEdit, 11}, {m_ui->secondsEdit, 13},
+        {m_ui->distanceLabel, 19}, {m_ui->minutesEdit, 13},      {m_ui->hoursEdit, 13},
+        {m_ui->distanceEdit, 21},  {m_ui->portSetupButton, 11},  {m_ui->rawChunkEdit, 11},
+        {m_ui->periodEdit, 16},    {m_ui->timeTextEdit, 11},     {m_ui->yScaleEdit, 11},
+    };
+    for (const auto& own : ownFonts) {
+        own.widget->setFont(pixelFont(own.widget->font(), own.pixelHeight));
+    }
+    for (QWidget* field :
+         {static_cast<QWidget*>(m_ui->millisecondsEdit), static_cast<QWidget*>(m_ui->secondsEdit),
+          static_cast<QWidget*>(m_ui->minutesEdit), static_cast<QWidget*>(m_ui->hoursEdit),
+          static_cast<QWidget*>(m_ui->timeTextEdit)}) {
+        paintBase(field, panelGrey);
+    }
+}
+
+void MainWindow::connectCommands() {
+    Ui::MainWindow& ui = *m_ui;
+    connect(ui.portSetupButton, &QPushButton::clicked, this,
+            guarded([this](bool) { setUpPortAndStart(); }));
+    connect(ui.saveButton, &QPushButton::clicked, this, guarded([this](bool) { saveData(); }));
+    connect(ui.startStopButton, &QPushButton::clicked, this,
+            guarded([this](bool) { toggleMeasurement(); }));
+    connect(ui.showGraphButton, &QPushButton::clicked, this,
+            guarded([this](bool) { showGraph(); }));
+    connect(ui.clearGraphButton, &QPushButton::clicked, this,
+            guarded([this](bool) { clearGraph(); }));
+
+    // Each menu item clicks the button of the same command.
+    const struct {
+        QAction* action;
+        QPushButton* button;
+    } clicks[] = {
+        {ui.portSetupAction, ui.portSetupButton},   {ui.showGraphAction, ui.showGraphButton},
+        {ui.clearGraphAction, ui.clearGraphButton}, {ui.startAction, ui.startStopButton},
+        {ui.stopAction, ui.startStopButton},        {ui.saveAction, ui.saveButton},
+    };
+    for (const auto& item : clicks) {
+        QPushButton* button = item.button;
+        connect(item.action, &QAction::triggered, this,
+                guarded([button](bool) { button->click(); }));
+    }
+    connect(ui.portHelpAction, &QAction::triggered, this,
+            guarded([this](bool) { showPortHelp(); }));
+
+    connect(ui.periodSlider, &QSlider::valueChanged, this,
+            guarded([this](int ms) { setRecordingPeriod(ms); }));
+    connect(ui.yScaleSlider, &QSlider::valueChanged, this,
+            guarded([this](int value) { setYScaleValue(value); }));
+    connect(ui.smoothingSlider, &QSlider::valueChanged, this,
+            guarded([this](int level) { setSmoothingLevel(level); }));
+
+    connect(m_measurement.get(), &MeasurementController::storeFull, this,
+            guarded([this](auto&&...) { reportStoreFull(); }));
+}
+
+void MainWindow::placeAtScreenCentre() {
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void MainWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Only the panel's free area counts, not a control or the menu bar.
+    if (childAt(event->position().toPoint()) == m_ui->panel) {
+        ErrorReport::guard([this] { toggleRawChunkField(); });
+        event->accept();
+        return;
+    }
+    QMainWindow::mouseDoubleClickEvent(event);
+}
+
+void MainWindow::setUpPortAndStart() {
+    if (auto chosen = SerialSetupDialog::ask(m_link->settings(), this)) {
+        m_link->close();
+        m_link->setSettings(*chosen);
+    }
+    m_link->open(); // a failure leaves the timer as it was
+    m_measurement->run();
+}
+
+void MainWindow::saveData() {
+    const std::optional<QString> path = m_askFileName(this);
+    if (!path) {
+        return;
+    }
+    m_endStamp = currentTimeOfDay();
+    writeDataFile(QFile::encodeName(*path).toStdString(), m_measurement->store(), m_startStamp,
+                  m_endStamp);
+}
+
+void MainWindow::toggleMeasurement() {
+    if (m_measurement->isRunning()) {
+        m_measurement->stop();
+        m_ui->startStopButton->setText(QStringLiteral("Start"));
+    } else {
+        m_measurement->start();
+        m_ui->startStopButton->setText(QStringLiteral("Stop"));
+    }
+}
+
+void MainWindow::showGraph() {
+    m_graph->show();
+}
+
+void MainWindow::clearGraph() {
+    m_measurement->clear(m_ui->yScaleSlider->value());
+    m_ui->distanceEdit->setText(QStringLiteral("0"));
+}
+
+void MainWindow::showPortHelp() {
+    if (m_help) {
+        m_help->show();
+        m_help->raise();
+        m_help->activateWindow();
+    }
+}
+
+void MainWindow::toggleRawChunkField() {
+    const bool show = m_ui->rawChunkEdit->isHidden();
+    for (QWidget* widget :
+         {static_cast<QWidget*>(m_ui->rawChunkEdit), static_cast<QWidget*>(m_ui->periodEdit),
+          static_cast<QWidget*>(m_ui->periodSlider), static_cast<QWidget*>(m_ui->periodLabel)}) {
+        widget->setVisible(show);
+    }
+}
+
+void MainWindow::setRecordingPeriod(int ms) {
+    m_measurement->setPeriodMs(ms);
+    m_ui->periodEdit->setText(QString::number(ms));
+}
+
+void MainWindow::setYScaleValue(int value) {
+    m_ui->yScaleEdit->setText(QString::number(value));
+}
+
+void MainWindow::setSmoothingLevel(int level) {
+    m_measurement->setSmoothingLevel(level);
+}
+
+void MainWindow::reportStoreFull() {
+    m_ui->startStopButton->setText(QStringLiteral("Start"));
+    QMessageBox::warning(this, windowTitle(), storeFullMessage());
+}
+
+} // namespace kiru

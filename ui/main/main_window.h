@@ -1,0 +1,73 @@
+#pragma once
+// The control panel: reading fields, buttons, sliders and menu for every command. Owns the
+// serial link, the measurement (timer, store, tick) and the save dialog.
+
+#include "core/time_stamp.h"
+#include "save_file_dialog.h"
+
+#include <QMainWindow>
+#include <memory>
+
+namespace Ui {
+class MainWindow;
+}
+
+namespace kiru {
+
+class FieldDisplay;
+class GraphCommands;
+class GraphWindow;
+class HelpWindow;
+class MeasurementController;
+class SerialLink;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Takes the start stamp; the sample store starts empty.
+    explicit MainWindow(QWidget* parent = nullptr);
+    // As above, with the data file's name asked from askFileName instead of the save dialog.
+    explicit MainWindow(SaveFileNameProvider askFileName, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The graph window receives the readings and the series resets; the help window is
+    // shown by its menu item. Either may be null.
+    void attachWindows(GraphWindow* graph, HelpWindow* help);
+
+    const TimeOfDay& startStamp() const { return m_startStamp; }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void applyFieldLook();
+    void connectCommands();
+    void placeAtScreenCentre();
+
+    void setUpPortAndStart();
+    void saveData();
+    void toggleMeasurement();
+    void showGraph();
+    void clearGraph();
+    void showPortHelp();
+    void toggleRawChunkField();
+    void setRecordingPeriod(int ms);
+    void setYScaleValue(int value);
+    void setSmoothingLevel(int level);
+    void reportStoreFull();
+
+    std::unique_ptr<Ui::MainWindow> m_ui;
+    std::unique_ptr<SerialLink> m_link;
+    std::unique_ptr<FieldDisplay> m_display;
+    std::unique_ptr<GraphCommands> m_graph;
+    std::unique_ptr<MeasurementController> m_measurement;
+    HelpWindow* m_help = nullptr;
+    SaveFileNameProvider m_askFileName;
+    TimeOfDay m_startStamp;
+    TimeOfDay m_endStamp;
+};
+
+// The text of the message box shown when the sample store is full.
+QString storeFullMessage();
+
+} // namespace kiru
