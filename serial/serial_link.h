@@ -2,6 +2,7 @@
 // The station's only input channel: a serial port polled by the acquisition tick.
 
 #include "core/acquisition.h"
+#include "sensor_simulator.h"
 #include "serial_settings.h"
 
 #include <QObject>
@@ -28,6 +29,10 @@ public:
     // Takes effect at the next open.
     void setSettings(const SerialSettings& settings);
 
+    // The sensor behind the simulated port "SIM"; takes effect at its next open.
+    const SimulatorConfig& simulatorConfig() const;
+    void setSimulatorConfig(const SimulatorConfig& config);
+
     // Opens the port exclusively with the current settings; nothing when already open.
     // Throws SerialError when the port cannot be opened; the link then stays closed.
     void open();
@@ -38,7 +43,9 @@ public:
     bool dataAvailable() override;
     std::string readData() override; // throws SerialError on a closed port
 
-    // The last error met while open (line error, device removed); empty when none.
+    // The last error met since the last open (line error, device removed); empty when none.
+    // When the device disappears the port still counts as open: the link tries to reopen
+    // the same path with the same settings about once a second and reads nothing meanwhile.
     QString lastError() const;
 
 private:

@@ -22,6 +22,9 @@ public:
     // Cancel or close.
     static std::optional<SerialSettings> ask(const SerialSettings& current, QWidget* parent);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     struct Private;
     std::unique_ptr<Private> d;

@@ -1,0 +1,13 @@
+#pragma once
+// Platform layer: makes an opened port handle exclusive beyond what the port class does.
+
+#include <QtGlobal>
+
+namespace kiru {
+
+// Takes an advisory exclusive lock on the open port handle, held until the handle is
+// closed. False when another holder has it. Where the system opens ports exclusively by
+// itself, this does nothing and answers true.
+bool lockPortHandle(qintptr handle);
+
+} // namespace kiru
