@@ -1,0 +1,166 @@
+#include "record_options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace kiru {
+namespace {
+
+QStringList required(QStringList extra) {
+    return QStringList{"--port", "ttyUSB0", "--output", "out.csv"} + extra;
+}
+
+TEST(RecordOptions, DefaultsAreTheStations) {
+    const OptionsResult result = parseRecordOptions(required({}));
+    ASSERT_TRUE(result.options) << result.error.toStdString();
+    const RecordOptions& options = *result.options;
+    EXPECT_EQ(options.serial.device, "ttyUSB0");
+    EXPECT_EQ(options.serial.baudRate, 115200);
+    EXPECT_EQ(options.serial.dataBits, QSerialPort::Data8);
+    EXPECT_EQ(options.serial.parity, QSerialPort::NoParity);
+    EXPECT_EQ(options.serial.stopBits, QSerialPort::OneStop);
+    EXPECT_EQ(options.serial.flowControl, QSerialPort::HardwareControl);
+    EXPECT_EQ(options.periodMs, 330);
+    EXPECT_FALSE(options.durationMs);
+    EXPECT_FALSE(options.count);
+    EXPECT_EQ(options.output, "out.csv");
+    EXPECT_EQ(options.checkpointMs, 60'000);
+    EXPECT_FALSE(options.help);
+}
+
+struct ValidCase {
+    const char* name;
+    QStringList extra;
+    std::function<void(const RecordOptions&)> check;
+};
+
+void PrintTo(const ValidCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RecordOptionsValid : public testing::TestWithParam<ValidCase> {};
+
+TEST_P(RecordOptionsValid, Parses) {
+    const OptionsResult result = parseRecordOptions(required(GetParam().extra));
+    ASSERT_TRUE(result.options) << result.error.toStdString();
+    EXPECT_TRUE(result.error.isEmpty());
+    GetParam().check(*result.options);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordOptionsValid,
+    testing::Values(ValidCase{"LineSettings",
+                              {"--baud", "9600", "--data-bits", "7", "--parity", "even",
+                               "--stop-bits", "2", "--flow", "none"},
+                              [](const RecordOptions& o) {
+                                  EXPECT_EQ(o.serial.baudRate, 9600);
+                                  EXPECT_EQ(o.serial.dataBits, QSerialPort::Data7);
+                                  EXPECT_EQ(o.serial.parity, QSerialPort::EvenParity);
+                                  EXPECT_EQ(o.serial.stopBits, QSerialPort::TwoStop);
+                                  EXPECT_EQ(o.serial.flowControl, QSerialPort::NoFlowControl);
+                              }},
+                    ValidCase{
+                        "EqualsFormAndCaseInsensitiveNames",
+                        {"--parity=MARK", "--flow=Software", "--stop-bits=1.5", "--data-bits=5"},
+                        [](const RecordOptions& o) {
+                            EXPECT_EQ(o.serial.parity, QSerialPort::MarkParity);
+                            EXPECT_EQ(o.serial.flowControl, QSerialPort::SoftwareControl);
+                            EXPECT_EQ(o.serial.stopBits, QSerialPort::OneAndHalfStop);
+                            EXPECT_EQ(o.serial.dataBits, QSerialPort::Data5);
+                        }},
+                    ValidCase{"PeriodLowest",
+                              {"--period", "1"},
+                              [](const RecordOptions& o) { EXPECT_EQ(o.periodMs, 1); }},
+                    ValidCase{"PeriodHighest",
+                              {"--period=1000"},
+                              [](const RecordOptions& o) { EXPECT_EQ(o.periodMs, 1000); }},
+                    ValidCase{"FractionalDuration",
+                              {"--duration", "1.5"},
+                              [](const RecordOptions& o) { EXPECT_EQ(o.durationMs, 1500); }},
+                    ValidCase{"CountAndDurationTogether",
+                              {"--count", "10", "--duration", "3600"},
+                              [](const RecordOptions& o) {
+                                  EXPECT_EQ(o.count, 10);
+                                  EXPECT_EQ(o.durationMs, 3'600'000);
+                              }},
+                    ValidCase{"CheckpointOff",
+                              {"--checkpoint", "0"},
+                              [](const RecordOptions& o) { EXPECT_EQ(o.checkpointMs, 0); }},
+                    ValidCase{"CheckpointFractional",
+                              {"--checkpoint", "0.25"},
+                              [](const RecordOptions& o) { EXPECT_EQ(o.checkpointMs, 250); }}),
+    [](const testing::TestParamInfo<ValidCase>& info) { return info.param.name; });
+
+struct InvalidCase {
+    const char* name;
+    QStringList arguments;
+    const char* errorPart;
+};
+
+void PrintTo(const InvalidCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RecordOptionsInvalid : public testing::TestWithParam<InvalidCase> {};
+
+TEST_P(RecordOptionsInvalid, IsRefusedWithAReason) {
+    const OptionsResult result = parseRecordOptions(GetParam().arguments);
+    EXPECT_FALSE(result.options);
+    EXPECT_TRUE(result.error.contains(QLatin1String(GetParam().errorPart)))
+        << result.error.toStdString();
+    EXPECT_FALSE(result.error.contains('\n')) << "one line";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordOptionsInvalid,
+    testing::Values(
+        InvalidCase{"NoArguments", {}, "--port is required"},
+        InvalidCase{"NoPort", {"--output", "x.csv"}, "--port is required"},
+        InvalidCase{"NoOutput", {"--port", "SIM"}, "--output is required"},
+        InvalidCase{"UnknownOption", required({"--speed", "3"}), "unknown option --speed"},
+        InvalidCase{"ShortOption", required({"-p"}), "unexpected argument \"-p\""},
+        InvalidCase{"StrayArgument", required({"extra"}), "unexpected argument \"extra\""},
+        InvalidCase{"MissingValueAtEnd", required({"--period"}), "--period needs a value"},
+        InvalidCase{"OptionTakenAsValue", {"--port", "--output", "x.csv"}, "--port needs a value"},
+        InvalidCase{"EmptyPort", {"--port=", "--output", "x.csv"}, "--port expects a port name"},
+        InvalidCase{"EmptyOutput", {"--port", "SIM", "--output="}, "--output expects a file name"},
+        InvalidCase{"Repeated", required({"--port", "SIM"}), "--port given more than once"},
+        InvalidCase{"PeriodZero", required({"--period", "0"}), "--period expects"},
+        InvalidCase{"PeriodTooLong", required({"--period", "1001"}), "\"1001\""},
+        InvalidCase{"PeriodNotANumber", required({"--period", "fast"}), "\"fast\""},
+        InvalidCase{"PeriodFractional", required({"--period", "2.5"}), "--period expects"},
+        InvalidCase{"DurationZero", required({"--duration", "0"}), "--duration expects"},
+        InvalidCase{"DurationNegative", required({"--duration=-5"}), "--duration expects"},
+        InvalidCase{"DurationInfinite", required({"--duration", "inf"}), "--duration expects"},
+        InvalidCase{"DurationTooSmallToCount", required({"--duration", "0.0001"}),
+                    "--duration expects"},
+        InvalidCase{"CountZero", required({"--count", "0"}), "--count expects"},
+        InvalidCase{"CountBeyond32Bits", required({"--count", "2147483648"}), "--count expects"},
+        InvalidCase{"CheckpointNegative", required({"--checkpoint=-1"}), "--checkpoint expects"},
+        InvalidCase{"BaudZero", required({"--baud", "0"}), "--baud expects"},
+        InvalidCase{"DataBitsNine", required({"--data-bits", "9"}), "--data-bits expects"},
+        InvalidCase{"UnknownParity", required({"--parity", "strange"}), "--parity expects"},
+        InvalidCase{"UnknownStopBits", required({"--stop-bits", "3"}), "--stop-bits expects"},
+        InvalidCase{"UnknownFlow", required({"--flow", "rts"}), "--flow expects"},
+        InvalidCase{"HelpWithValue", {"--help=yes"}, "--help takes no value"}),
+    [](const testing::TestParamInfo<InvalidCase>& info) { return info.param.name; });
+
+TEST(RecordOptions, HelpNeedsNothingElse) {
+    const OptionsResult result = parseRecordOptions({"--help"});
+    ASSERT_TRUE(result.options);
+    EXPECT_TRUE(result.options->help);
+}
+
+TEST(RecordOptions, UsageNamesEveryOption) {
+    const QString usage = recordUsage(QStringLiteral("kiru-record"));
+    EXPECT_TRUE(usage.startsWith(QLatin1String("Usage: kiru-record ")));
+    for (const char* option :
+         {"--port", "--baud", "--data-bits", "--parity", "--stop-bits", "--flow", "--period",
+          "--duration", "--count", "--output", "--checkpoint", "--help"}) {
+        EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
+    }
+}
+
+} // namespace
+} // namespace kiru
