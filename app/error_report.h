@@ -2,7 +2,10 @@
 // The one place where errors reach the user: a modal box with OK (go on) and Abort (end).
 
 #include <QString>
+#include <cstddef>
 #include <exception>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace kiru {
@@ -30,10 +33,39 @@ public:
     }
 };
 
-// Wraps a handler for connect(): the handler runs through ErrorReport::guard.
+namespace detail {
+
+template <class F, class Tuple, class Indices> struct InvocableWithLeading;
+template <class F, class Tuple, std::size_t... I>
+struct InvocableWithLeading<F, Tuple, std::index_sequence<I...>>
+    : std::is_invocable<F&, std::tuple_element_t<I, Tuple>...> {};
+
+// Calls handler with the longest leading part of args that it accepts, so a handler may
+// ignore trailing signal arguments (and the private tag some signals carry).
+template <std::size_t N, class F, class Tuple> void callWithLeading(F& handler, Tuple& args) {
+    if constexpr (InvocableWithLeading<F, Tuple, std::make_index_sequence<N>>::value) {
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            handler(std::get<I>(std::move(args))...);
+        }
+        (std::make_index_sequence<N>{});
+    } else {
+        static_assert(N > 0, "the handler accepts none of the signal's leading arguments");
+        if constexpr (N > 0) {
+            callWithLeading<N - 1>(handler, args);
+        }
+    }
+}
+
+} // namespace detail
+
+// Wraps a handler for connect(): the handler runs through ErrorReport::guard and receives
+// as many of the signal's leading arguments as it takes.
 template <class F> auto guarded(F handler) {
     return [handler = std::move(handler)](auto&&... args) mutable {
-        ErrorReport::guard([&] { handler(std::forward<decltype(args)>(args)...); });
+        ErrorReport::guard([&] {
+            auto forwarded = std::forward_as_tuple(std::forward<decltype(args)>(args)...);
+            detail::callWithLeading<sizeof...(args)>(handler, forwarded);
+        });
     };
 }
 

@@ -42,8 +42,8 @@ QByteArray iconFileFromImage(const QImage& image) {
     // Width and height 256 are stored as 0.
     file.append(static_cast<char>(image.width() == 256 ? 0 : image.width()));
     file.append(static_cast<char>(image.height() == 256 ? 0 : image.height()));
-    file.append('\0');             // no palette
-    file.append('\0');             // reserved
+    file.append('\0');              // no palette
+    file.append('\0');              // reserved
     appendLittleEndian16(file, 1);  // colour planes
     appendLittleEndian16(file, 32); // bits per pixel
     appendLittleEndian32(file, static_cast<quint32>(png.size()));

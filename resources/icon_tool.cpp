@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const QImage image = kiru::renderSvg(
-            args[1], QSize(kiru::applicationIconSize, kiru::applicationIconSize));
+        const QImage image =
+            kiru::renderSvg(args[1], QSize(kiru::applicationIconSize, kiru::applicationIconSize));
         QSaveFile out(args[2]);
         if (!out.open(QIODevice::WriteOnly)) {
             throw std::runtime_error("Cannot write " + args[2].toStdString());

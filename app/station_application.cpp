@@ -1,0 +1,15 @@
+#include "station_application.h"
+
+#include "error_report.h"
+
+namespace kiru {
+
+StationApplication::StationApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool StationApplication::notify(QObject* receiver, QEvent* event) {
+    bool handled = false;
+    ErrorReport::guard([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}
+
+} // namespace kiru
