@@ -1,0 +1,65 @@
+#include "help_window.h"
+
+#include "app/error_report.h"
+#include "device_manager.h"
+#include "resources/kiru_resources.h"
+#include "ui_help_window.h"
+
+#include <QFont>
+#include <QPushButton>
+
+namespace kiru {
+
+namespace {
+
+// The window is designed with the "Segoe UI Semibold" face. Where it is missing, a narrow
+// bold face keeps every text inside its designed rectangle.
+const QStringList fontFamilies = {QStringLiteral("Segoe UI Semibold"),
+                                  QStringLiteral("Nimbus Sans Narrow"),
+                                  QStringLiteral("DejaVu Sans Condensed")};
+
+// Font heights are designed in pixels; the form gives them as the "fontPixelSize" property
+// of each widget with a font of its own.
+void applyDesignedFonts(QWidget* root) {
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* widget : widgets) {
+        const QVariant pixelSize = widget->property("fontPixelSize");
+        if (!pixelSize.isValid()) {
+            continue;
+        }
+        QFont font = widget->font();
+        font.setFamilies(fontFamilies);
+        font.setPixelSize(pixelSize.toInt());
+        widget->setFont(font);
+    }
+}
+
+} // namespace
+
+HelpWindow::HelpWindow(QWidget* parent) : HelpWindow(makeDeviceManagerOpener(), parent) {}
+
+HelpWindow::HelpWindow(std::unique_ptr<DeviceManagerOpener> opener, QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::HelpWindow>()), m_opener(std::move(opener)) {
+    m_ui->setupUi(this);
+    applyDesignedFonts(this);
+    // The designed position is that of the window's frame.
+    move(153, 74);
+    // A secondary window: the program ends with the main window, whatever this one shows.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    m_ui->deviceListImage->setPixmap(helpPicture(HelpPicture::DeviceList));
+    m_ui->runDialogImage->setPixmap(helpPicture(HelpPicture::RunDialog));
+    m_ui->openDeviceManagerButton->setFocus();
+
+    connect(m_ui->openDeviceManagerButton, &QPushButton::clicked, this,
+            guarded([this](bool /*checked*/) { openDeviceManager(); }));
+}
+
+HelpWindow::~HelpWindow() = default;
+
+void HelpWindow::openDeviceManager() {
+    m_opener->open(this);
+}
+
+} // namespace kiru

@@ -1,0 +1,33 @@
+#pragma once
+// The window that tells how to find the sensor's COM port and opens the device list.
+
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class HelpWindow;
+}
+
+namespace kiru {
+
+class DeviceManagerOpener;
+
+class HelpWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Hidden after creation; closing it hides it. Opens the device list of this system.
+    explicit HelpWindow(QWidget* parent = nullptr);
+    // The same window with the given way of opening the device list.
+    explicit HelpWindow(std::unique_ptr<DeviceManagerOpener> opener, QWidget* parent = nullptr);
+    ~HelpWindow() override;
+
+    // What the "Click here  " button does: opens the device list; a failure goes to the
+    // error report.
+    void openDeviceManager();
+
+private:
+    std::unique_ptr<Ui::HelpWindow> m_ui;
+    std::unique_ptr<DeviceManagerOpener> m_opener;
+};
+
+} // namespace kiru
