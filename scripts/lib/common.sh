@@ -9,7 +9,7 @@ KIRU_PACKAGES=(
     qt6-base-dev qt6-serialport-dev qt6-svg-dev libqcustomplot-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-dev
-    xvfb xauth socat imagemagick fonts-dejavu-core
+    xvfb xauth socat imagemagick fonts-dejavu-core fonts-urw-base35
     dpkg-dev file
 )
 
