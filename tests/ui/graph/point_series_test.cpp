@@ -1,0 +1,132 @@
+// The point store behind every series: order, runs, bounds, range queries, memory.
+#include "ui/graph/min_max_pyramid.h"
+#include "ui/graph/point_series.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace kiru {
+namespace {
+
+ValueSpan bruteSpan(const std::vector<double>& values, std::size_t first, std::size_t last) {
+    ValueSpan span;
+    for (std::size_t i = first; i < last; ++i)
+        span.take(values[i]);
+    return span;
+}
+
+class PyramidQuery : public ::testing::TestWithParam<std::size_t> {};
+
+// Every range of a few sizes around the block boundaries, and random ranges of a long
+// sequence, against a plain scan.
+TEST_P(PyramidQuery, MatchesScanOfTheValues) {
+    const std::size_t count = GetParam();
+    std::mt19937 rng(static_cast<unsigned>(count));
+    std::uniform_real_distribution<double> value(-1000.0, 1000.0);
+    std::vector<double> values;
+    MinMaxPyramid pyramid;
+    for (std::size_t i = 0; i < count; ++i) {
+        values.push_back(std::round(value(rng)));
+        pyramid.append(values.back());
+    }
+    const auto at = [&](std::size_t i) { return values[i]; };
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    if (count <= 600) {
+        for (std::size_t first = 0; first <= count; ++first)
+            for (std::size_t last = first; last <= count; ++last)
+                ranges.emplace_back(first, last);
+    } else {
+        std::uniform_int_distribution<std::size_t> index(0, count);
+        for (int k = 0; k < 3000; ++k) {
+            std::size_t a = index(rng);
+            std::size_t b = index(rng);
+            ranges.emplace_back(std::min(a, b), std::max(a, b));
+        }
+        ranges.emplace_back(0, count);
+        ranges.emplace_back(count - 1, count);
+    }
+    for (auto [first, last] : ranges) {
+        const ValueSpan expected = bruteSpan(values, first, last);
+        const ValueSpan actual = pyramid.query(first, last, at);
+        ASSERT_EQ(actual.isEmpty(), expected.isEmpty()) << first << ".." << last;
+        if (!expected.isEmpty()) {
+            ASSERT_EQ(actual.low, expected.low) << first << ".." << last;
+            ASSERT_EQ(actual.high, expected.high) << first << ".." << last;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PyramidQuery,
+                         ::testing::Values(std::size_t{1}, std::size_t{8}, std::size_t{17},
+                                           std::size_t{64}, std::size_t{65}, std::size_t{513},
+                                           std::size_t{300000}),
+                         [](const auto& info) { return "n" + std::to_string(info.param); });
+
+TEST(PointSeries, KeepsEveryPointInOrderWithEqualXSideBySide) {
+    PointSeries series;
+    const std::vector<SeriesPoint> added{{50, 0}, {0, 0}, {0, 7}, {0, 7}, {3, -2}, {1, 4}};
+    for (const SeriesPoint& p : added)
+        series.add(p.x, p.y);
+    ASSERT_EQ(series.size(), added.size());
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        EXPECT_EQ(series.at(i).x, added[i].x);
+        EXPECT_EQ(series.at(i).y, added[i].y);
+    }
+    // A new run starts wherever x goes back.
+    EXPECT_EQ(series.runStarts(), (std::vector<std::size_t>{0, 1, 5}));
+    const SeriesBounds& b = series.bounds();
+    EXPECT_FALSE(b.empty);
+    EXPECT_EQ(b.minX, 0);
+    EXPECT_EQ(b.maxX, 50);
+    EXPECT_EQ(b.minY, -2);
+    EXPECT_EQ(b.maxY, 7);
+}
+
+TEST(PointSeries, ClearForgetsPointsRunsBoundsAndMemory) {
+    PointSeries series;
+    for (int i = 0; i < 200000; ++i)
+        series.add(i % 1000, i);
+    series.clear();
+    EXPECT_EQ(series.size(), 0u);
+    EXPECT_TRUE(series.runStarts().empty());
+    EXPECT_TRUE(series.bounds().empty);
+    EXPECT_LT(series.memoryBytes(), 1024u);
+    series.add(-5, 3);
+    EXPECT_EQ(series.runStarts(), (std::vector<std::size_t>{0}));
+    EXPECT_EQ(series.bounds().minX, -5);
+    EXPECT_EQ(series.ySpan(0, 1).low, 3);
+}
+
+// Queries cross the chunk boundaries of the point store.
+TEST(PointSeries, YSpanAcrossChunks) {
+    PointSeries series;
+    const std::size_t count = 200000;
+    for (std::size_t i = 0; i < count; ++i)
+        series.add(static_cast<double>(i), static_cast<double>((i * 7919) % 100003));
+    for (auto [first, last] : std::vector<std::pair<std::size_t, std::size_t>>{
+             {65530, 65541}, {0, count}, {65536, 131072}, {131071, 131073}, {199999, 200000}}) {
+        ValueSpan expected;
+        for (std::size_t i = first; i < last; ++i)
+            expected.take(series.at(i).y);
+        const ValueSpan actual = series.ySpan(first, last);
+        EXPECT_EQ(actual.low, expected.low) << first;
+        EXPECT_EQ(actual.high, expected.high) << first;
+    }
+}
+
+// At most 24 bytes per point, pyramid included, for long and short series.
+TEST(PointSeries, MemoryPerPoint) {
+    for (std::size_t count : {std::size_t{1000}, std::size_t{100000}, std::size_t{3000000}}) {
+        PointSeries series;
+        for (std::size_t i = 0; i < count; ++i)
+            series.add(static_cast<double>(i), static_cast<double>(i % 977));
+        const double perPoint = static_cast<double>(series.memoryBytes()) / count;
+        EXPECT_LE(perPoint, 24.0) << count << " points";
+    }
+}
+
+} // namespace
+} // namespace kiru

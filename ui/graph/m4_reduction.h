@@ -1,0 +1,58 @@
+#pragma once
+// The M4 reduction: of all points of a run that fall into one device pixel column only
+// the first, the lowest, the highest and the last are kept. Every segment between the
+// points is drawn on its own, so a column's segments cover exactly the pixels from its
+// lowest to its highest point, and the segments between columns are the original ones;
+// the reduced drawing sets the same pixels as drawing every segment of the series.
+
+#include "ui/graph/point_series.h"
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace kiru {
+
+// device pixel = offset + scale * value, snapped to the nearest whole device pixel.
+struct AxisToDevice {
+    double offset = 0.0;
+    double scale = 1.0;
+
+    double exact(double value) const { return offset + scale * value; }
+    double snapped(double value) const { return std::floor(exact(value) + 0.5); }
+};
+
+struct DeviceMapping {
+    AxisToDevice x;
+    AxisToDevice y;
+};
+
+struct DevicePoint {
+    double x;
+    double y;
+
+    friend bool operator==(const DevicePoint&, const DevicePoint&) = default;
+};
+
+// Polylines in device pixels; every polyline is drawn as its separate segments.
+struct DevicePath {
+    std::vector<DevicePoint> points;
+    std::vector<std::size_t> polylineEnds; // polyline k ends before polylineEnds[k]
+
+    void clear() {
+        points.clear();
+        polylineEnds.clear();
+    }
+    std::size_t segmentCount() const;
+};
+
+// Reduces the series for the device pixel columns [firstColumn, lastColumn]; columns
+// outside that range are left out where no segment of theirs can reach into it.
+// The x scale must be positive; any other mapping gets every point.
+void reduceToColumns(const PointSeries& series, const DeviceMapping& mapping, double firstColumn,
+                     double lastColumn, DevicePath& path);
+
+// Every point of the series, in order: what drawing without reduction sends.
+void fullPath(const PointSeries& series, const DeviceMapping& mapping, DevicePath& path);
+
+} // namespace kiru

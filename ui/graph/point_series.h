@@ -1,0 +1,68 @@
+#pragma once
+// The points of one chart series in the order they were added, with what a repaint
+// needs to reduce them quickly: the runs of non-decreasing x (inside a run the points
+// of one pixel column lie next to each other), a min/max pyramid over y, and the
+// bounding box of all points.
+
+#include "ui/graph/min_max_pyramid.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kiru {
+
+struct SeriesPoint {
+    double x;
+    double y;
+};
+
+struct SeriesBounds {
+    bool empty = true;
+    double minX = 0.0;
+    double maxX = 0.0;
+    double minY = 0.0;
+    double maxY = 0.0;
+};
+
+class PointSeries {
+public:
+    // Appends behind the points already there; O(1) amortized, never moves a stored point.
+    void add(double x, double y);
+    // Removes every point and gives their memory back.
+    void clear();
+
+    std::size_t size() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
+    const SeriesPoint& at(std::size_t index) const {
+        return m_chunks[index >> kChunkBits][index & kChunkMask];
+    }
+    const SeriesBounds& bounds() const { return m_bounds; }
+
+    // Start indices of the runs of non-decreasing x; run k ends where run k + 1 starts
+    // (the last one at size()). Empty when the series is.
+    const std::vector<std::size_t>& runStarts() const { return m_runStarts; }
+
+    // Lowest and highest y of the points [first, last).
+    ValueSpan ySpan(std::size_t first, std::size_t last) const {
+        return m_pyramid.query(first, last, [this](std::size_t i) { return at(i).y; });
+    }
+
+    // Heap bytes held for the points, the pyramid and the runs.
+    std::size_t memoryBytes() const;
+
+private:
+    static constexpr std::size_t kChunkBits = 16;
+    static constexpr std::size_t kChunkSize = std::size_t{1} << kChunkBits;
+    static constexpr std::size_t kChunkMask = kChunkSize - 1;
+
+    // Fixed-size chunks, so that growing never copies the points or holds twice their
+    // memory; only the first chunk grows step by step, which keeps short series small.
+    std::vector<std::vector<SeriesPoint>> m_chunks;
+    std::vector<std::size_t> m_runStarts;
+    MinMaxPyramid m_pyramid;
+    SeriesBounds m_bounds;
+    std::size_t m_count = 0;
+};
+
+} // namespace kiru

@@ -1,0 +1,43 @@
+#pragma once
+// A line series on the chart: keeps its points in a PointSeries and draws at most four
+// points per device pixel column of them (see m4_reduction.h).
+
+#include "ui/graph/m4_reduction.h"
+#include "ui/graph/point_series.h"
+
+#include <QLineF>
+#include <QVector>
+#include <qcustomplot.h>
+
+namespace kiru {
+
+class SeriesPlottable : public QCPAbstractPlottable {
+    Q_OBJECT
+public:
+    SeriesPlottable(QCPAxis* keyAxis, QCPAxis* valueAxis, const QColor& color);
+
+    PointSeries& points() { return m_points; }
+    const PointSeries& points() const { return m_points; }
+
+    // The mapping from values to device pixels that draw() uses with this painter
+    // transform.
+    DeviceMapping deviceMapping(const QTransform& deviceTransform) const;
+
+    double selectTest(const QPointF& pos, bool onlySelectable,
+                      QVariant* details = nullptr) const override;
+    QCPRange getKeyRange(bool& foundRange,
+                         QCP::SignDomain inSignDomain = QCP::sdBoth) const override;
+    QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth,
+                           const QCPRange& inKeyRange = QCPRange()) const override;
+
+protected:
+    void draw(QCPPainter* painter) override;
+    void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
+
+private:
+    PointSeries m_points;
+    DevicePath m_path;
+    QVector<QLineF> m_segments;
+};
+
+} // namespace kiru
