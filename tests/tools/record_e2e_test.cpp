@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -70,7 +71,7 @@ struct DataFile {
         result.error = "the last line has no CR LF";
         return result;
     }
-    QList<QByteArray> lines = bytes.chopped(2).split('\n');
+    QList<QByteArray> lines = bytes.chopped(1).split('\n');
     for (QByteArray& line : lines) {
         if (!line.endsWith('\r')) {
             result.error = "a line ends without CR LF: " + QString::fromLatin1(line);
@@ -269,6 +270,33 @@ TEST_F(RecordEndToEnd, HelpGoesToStandardOutput) {
 }
 
 #ifdef KIRU_SENSOR_SIM_PATH
+
+// A replay script for kiru-sensor-sim --chunks: one "@<pause ms> <bytes>" line per chunk, the
+// bytes escaped.
+bool writeChunksFile(const QString& path, const std::vector<QByteArray>& chunks, int pauseMs) {
+    QByteArray script;
+    for (const QByteArray& chunk : chunks) {
+        script += '@' + QByteArray::number(pauseMs) + ' ';
+        for (const char c : chunk) {
+            if (c == '\r') {
+                script += "\\r";
+            } else if (c == '\n') {
+                script += "\\n";
+            } else if (c == '\\') {
+                script += "\\\\";
+            } else if (c < 0x20 || c > 0x7e) {
+                script +=
+                    "\\x" +
+                    QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+            } else {
+                script += c;
+            }
+        }
+        script += '\n';
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(script) == script.size();
+}
 
 // Rows of a later save begin with every row of an earlier one.
 bool startsWith(const std::vector<Row>& rows, const std::vector<Row>& prefix) {

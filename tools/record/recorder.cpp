@@ -292,6 +292,10 @@ int Recorder::run() {
         return ExitFailure;
     }
 
+    // A setting the device refuses (a pseudo-terminal has no modem lines) is not an error of
+    // the recording; only errors that come up later are reported.
+    d->reportedPortError = d->link.lastError();
+
     // The watcher lives only while recording: outside it, a signal ends the program as usual.
     SignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &SignalWatcher::received, &d->loop, [this](int signalNumber) {
