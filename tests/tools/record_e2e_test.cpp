@@ -371,6 +371,10 @@ TEST_F(RecordEndToEnd, CountStopsTheRecording) {
         << "neither the folder check nor the saves leave files behind";
 }
 
+const char* signalName(int number) {
+    return number == SIGINT ? "SIGINT" : number == SIGTERM ? "SIGTERM" : "SIGHUP";
+}
+
 class RecordSignal : public RecordEndToEnd, public testing::WithParamInterface<int> {};
 
 TEST_P(RecordSignal, SavesEverythingAndExitsZero) {
@@ -393,17 +397,17 @@ TEST_P(RecordSignal, SavesEverythingAndExitsZero) {
     expectSensorRows(file.rows);
     EXPECT_EQ(file.startLine, checkpoint.startLine) << "the start line is the recorder's start";
     const QString err = m_recorder.err();
-    EXPECT_TRUE(err.contains(
-        QStringLiteral("Stopped by %1.").arg(GetParam() == SIGINT ? "SIGINT" : "SIGTERM")))
+    EXPECT_TRUE(err.contains(QStringLiteral("Stopped by %1.").arg(signalName(GetParam()))))
         << err.toStdString();
     EXPECT_TRUE(
         err.contains(QStringLiteral("Saved %1 readings to %2.").arg(file.rows.size()).arg(output)))
         << err.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, RecordSignal, testing::Values(SIGINT, SIGTERM),
+// SIGHUP too: a closed terminal or a dropped remote session must not lose the readings.
+INSTANTIATE_TEST_SUITE_P(Signals, RecordSignal, testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                             return std::string(signalName(info.param));
                          });
 
 // Whenever it is read, the file is a complete data file, and each checkpoint extends the last.

@@ -15,6 +15,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <exception>
+#include <limits>
 #include <optional>
 
 namespace kiru {
