@@ -94,13 +94,15 @@ std::unique_ptr<QSerialPort> SerialLink::Private::openPort(const QString& device
         newPort->close();
         return nullptr;
     }
-    QObject::connect(newPort.get(), &QSerialPort::errorOccurred, q,
-                     [this](QSerialPort::SerialPortError error) { onPortError(error); });
     newPort->setDataTerminalReady(true);
     if (settings.flowControl != QSerialPort::HardwareControl) {
         newPort->setRequestToSend(true); // under hardware flow control the driver drives RTS
     }
     newPort->clear(QSerialPort::AllDirections);
+    // Errors count from here on: a device without modem lines (a pseudo-terminal) refusing
+    // DTR and RTS above is no fault of the line.
+    QObject::connect(newPort.get(), &QSerialPort::errorOccurred, q,
+                     [this](QSerialPort::SerialPortError error) { onPortError(error); });
     return newPort;
 }
 

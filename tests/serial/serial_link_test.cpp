@@ -1,0 +1,408 @@
+// The serial link on pseudo-terminals and on the simulated sensor port.
+#include "pty_pair.h"
+#include "serial/serial_link.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace kiru {
+namespace {
+
+using test::DeviceProbe;
+using test::PtyPair;
+using test::waitUntil;
+
+SerialSettings settingsFor(const std::string& path) {
+    SerialSettings settings;
+    settings.device = QString::fromStdString(path);
+    return settings;
+}
+
+std::string errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const SerialError& error) {
+        return error.what();
+    }
+    return "(nothing raised)";
+}
+
+// Reads until `expected` bytes came or the deadline passed.
+std::string readAtLeast(SerialLink& link, std::size_t expected) {
+    std::string received;
+    waitUntil([&] {
+        if (link.dataAvailable()) {
+            received += link.readData();
+        }
+        return received.size() >= expected;
+    });
+    return received;
+}
+
+// Waits until `count` bytes wait at the device. The event loop does not run meanwhile, so
+// the link cannot take them in behind the test's back.
+bool arrived(const DeviceProbe& probe, std::size_t count) {
+    return waitUntil([&] { return probe.waitingBytes() == static_cast<int>(count); },
+                     std::chrono::seconds(5), false);
+}
+
+// True when another program taking an advisory lock on the device fails.
+bool lockedForOthers(const std::string& path) {
+    return QProcess::execute(QStringLiteral("flock"),
+                             {QStringLiteral("--nonblock"), QString::fromStdString(path),
+                              QStringLiteral("true")}) != 0;
+}
+
+class LinkOnPty : public testing::Test {
+protected:
+    LinkOnPty() { link.setSettings(settingsFor(pty.path())); }
+
+    PtyPair pty;
+    SerialLink link;
+};
+
+struct OpenFailureCase {
+    const char* name;
+    const char* device;
+    const char* message;
+};
+
+class OpenFailure : public testing::TestWithParam<OpenFailureCase> {};
+
+TEST_P(OpenFailure, RaisesTheMessageAndStaysClosed) {
+    SerialLink link;
+    link.setSettings(settingsFor(GetParam().device));
+    EXPECT_EQ(errorOf([&] { link.open(); }), GetParam().message);
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_FALSE(link.dataAvailable());
+    EXPECT_EQ(errorOf([&] { link.open(); }), GetParam().message) << "a retry starts anew";
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, OpenFailure,
+                         testing::Values(OpenFailureCase{"EmptyName", "", "Could not open device "},
+                                         OpenFailureCase{"MissingComPort", "com250",
+                                                         "Could not open device /dev/ttyS249"},
+                                         OpenFailureCase{"MissingName", "ttyKiruNone",
+                                                         "Could not open device /dev/ttyKiruNone"},
+                                         OpenFailureCase{"MissingPath", "/nonexistent/tty",
+                                                         "Could not open device /nonexistent/tty"},
+                                         OpenFailureCase{"NotATerminal", "/dev/null",
+                                                         "Could not open device /dev/null"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClosedLink, HasNoDataAndRefusesToRead) {
+    SerialLink link;
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_FALSE(link.dataAvailable());
+    EXPECT_EQ(errorOf([&] { link.readData(); }), "ComPort error: can not read from a closed port.");
+    link.close(); // nothing to close: nothing happens
+    EXPECT_FALSE(link.isOpen());
+}
+
+TEST_F(LinkOnPty, BytesSentBeforeOpenNeverComeBack) {
+    pty.write("YY1T2E\r\nstale");
+    DeviceProbe probe(pty.path());
+    ASSERT_TRUE(arrived(probe, 13));
+    link.open();
+    EXPECT_TRUE(link.isOpen());
+    EXPECT_EQ(probe.waitingBytes(), 0);
+    EXPECT_FALSE(link.dataAvailable());
+    EXPECT_EQ(link.readData(), "");
+    pty.write("YY123T4567E\r\n");
+    EXPECT_EQ(readAtLeast(link, 13), "YY123T4567E\r\n");
+}
+
+TEST_F(LinkOnPty, ReadsEveryWaitingByteWithoutTheEventLoop) {
+    // The frames between two ticks come as one string, and the poll does not consume.
+    DeviceProbe probe(pty.path());
+    link.open();
+    const std::string frames = "YY100T1000E\r\nYY101T1010E\r\nYY102T1020E\r\n";
+    pty.write(frames.substr(0, 13));
+    pty.write(frames.substr(13, 13));
+    pty.write(frames.substr(26));
+    ASSERT_TRUE(arrived(probe, 39));
+    EXPECT_TRUE(link.dataAvailable());
+    EXPECT_TRUE(link.dataAvailable());
+    EXPECT_EQ(link.readData(), frames);
+    EXPECT_FALSE(link.dataAvailable());
+    EXPECT_EQ(link.readData(), "");
+}
+
+TEST_F(LinkOnPty, AFrameCutByTheReaderComesInTwoStrings) {
+    DeviceProbe probe(pty.path());
+    link.open();
+    pty.write("YY12");
+    ASSERT_TRUE(arrived(probe, 4));
+    EXPECT_EQ(link.readData(), "YY12");
+    pty.write("3T4567E\r\n");
+    ASSERT_TRUE(arrived(probe, 9));
+    EXPECT_EQ(link.readData(), "3T4567E\r\n");
+}
+
+TEST_F(LinkOnPty, EveryByteValueArrivesUnchangedAndInOrder) {
+    link.open();
+    std::string bytes;
+    for (int round = 0; round < 4; ++round) {
+        for (int value = 0; value < 256; ++value) {
+            bytes.push_back(static_cast<char>(value));
+        }
+    }
+    pty.write(bytes);
+    EXPECT_EQ(readAtLeast(link, bytes.size()), bytes);
+}
+
+TEST_F(LinkOnPty, AFullDriverQueueComesInOneString) {
+    DeviceProbe probe(pty.path());
+    link.open();
+    std::string backlog;
+    for (int i = 0; backlog.size() < 4000; ++i) {
+        backlog += formatFrame(200 + i % 300, 1000 + 10 * i);
+    }
+    pty.write(backlog);
+    ASSERT_TRUE(arrived(probe, backlog.size()));
+    EXPECT_EQ(link.readData(), backlog);
+}
+
+TEST_F(LinkOnPty, OpenOnAnOpenPortChangesNothing) {
+    DeviceProbe probe(pty.path());
+    link.open();
+    pty.write("YY1");
+    ASSERT_TRUE(arrived(probe, 3));
+    SerialSettings other = link.settings();
+    other.baudRate = 9600;
+    link.setSettings(other);
+    link.open();
+    EXPECT_TRUE(link.isOpen());
+    const termios applied = probe.settings();
+    EXPECT_EQ(cfgetispeed(&applied), B115200);
+    EXPECT_EQ(link.readData(), "YY1") << "nothing was discarded";
+}
+
+TEST_F(LinkOnPty, ASecondOpenOfTheSamePortFailsUntilTheFirstCloses) {
+    DeviceProbe probe(pty.path());
+    link.open();
+    EXPECT_TRUE(probe.exclusive()) << "unprivileged programs cannot open it";
+    EXPECT_TRUE(lockedForOthers(pty.path())) << "programs that lock the port see it taken";
+
+    SerialLink second;
+    second.setSettings(link.settings());
+    EXPECT_EQ(errorOf([&] { second.open(); }), "Could not open device " + pty.path());
+    EXPECT_FALSE(second.isOpen());
+
+    pty.write("left behind");
+    ASSERT_TRUE(arrived(probe, 11));
+    link.close();
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_FALSE(link.dataAvailable());
+    EXPECT_EQ(errorOf([&] { link.readData(); }), "ComPort error: can not read from a closed port.");
+    EXPECT_EQ(probe.waitingBytes(), 0) << "close discards the queue";
+    EXPECT_FALSE(probe.exclusive());
+    EXPECT_FALSE(lockedForOthers(pty.path()));
+
+    second.open(); // released at once
+    EXPECT_TRUE(second.isOpen());
+    pty.write("YY9T999E\r\n");
+    EXPECT_EQ(readAtLeast(second, 10), "YY9T999E\r\n");
+}
+
+struct LineCase {
+    const char* name;
+    qint32 baudRate;
+    speed_t speed;
+    QSerialPort::DataBits dataBits;
+    QSerialPort::Parity parity;
+    QSerialPort::StopBits stopBits;
+    QSerialPort::FlowControl flowControl;
+};
+
+class LineSettings : public testing::TestWithParam<LineCase> {};
+
+TEST_P(LineSettings, ReachTheDevice) {
+    const LineCase& c = GetParam();
+    PtyPair pty;
+    DeviceProbe probe(pty.path());
+    SerialLink link;
+    SerialSettings settings = settingsFor(pty.path());
+    settings.baudRate = c.baudRate;
+    settings.dataBits = c.dataBits;
+    settings.parity = c.parity;
+    settings.stopBits = c.stopBits;
+    settings.flowControl = c.flowControl;
+    link.setSettings(settings);
+    link.open();
+    const termios applied = probe.settings();
+    EXPECT_EQ(cfgetispeed(&applied), c.speed);
+    // A pseudo-terminal always keeps 8 data bits and no parity, so those two settings cannot
+    // be seen here.
+    EXPECT_EQ((applied.c_cflag & CSTOPB) != 0, c.stopBits == QSerialPort::TwoStop);
+    EXPECT_EQ((applied.c_cflag & CRTSCTS) != 0, c.flowControl == QSerialPort::HardwareControl);
+    EXPECT_EQ((applied.c_iflag & IXON) != 0, c.flowControl == QSerialPort::SoftwareControl);
+    EXPECT_EQ(applied.c_lflag & (ICANON | ECHO), 0u) << "raw: no line editing";
+    EXPECT_EQ(applied.c_iflag & (ICRNL | INLCR | IGNCR), 0u) << "no line-end translation";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, LineSettings,
+    testing::Values(LineCase{"Default", 115200, B115200, QSerialPort::Data8, QSerialPort::NoParity,
+                             QSerialPort::OneStop, QSerialPort::HardwareControl},
+                    LineCase{"SevenEvenTwo", 9600, B9600, QSerialPort::Data7,
+                             QSerialPort::EvenParity, QSerialPort::TwoStop,
+                             QSerialPort::NoFlowControl},
+                    LineCase{"FiveOddXonXoff", 110, B110, QSerialPort::Data5,
+                             QSerialPort::OddParity, QSerialPort::OneStop,
+                             QSerialPort::SoftwareControl},
+                    LineCase{"Fastest", 921600, B921600, QSerialPort::Data6, QSerialPort::NoParity,
+                             QSerialPort::OneStop, QSerialPort::NoFlowControl}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The device behind a link that it opened through a symbolic link, as a USB adapter's
+// stable name would be.
+class LinkThroughSymlink : public testing::TestWithParam<bool> {
+protected:
+    LinkThroughSymlink() {
+        test::pointLink(linkPath(), first.path());
+        link.setSettings(settingsFor(linkPath()));
+    }
+    ~LinkThroughSymlink() override {
+        link.close();
+        QFile::remove(QString::fromStdString(linkPath()));
+    }
+
+    std::string linkPath() const { return dir.filePath(QStringLiteral("sensor")).toStdString(); }
+    bool eventLoop() const { return GetParam(); }
+
+    QTemporaryDir dir;
+    PtyPair first;
+    SerialLink link;
+};
+
+TEST_P(LinkThroughSymlink, ADeviceThatVanishesIsRecordedNotRaised) {
+    link.open();
+    first.write("YY1");
+    ASSERT_EQ(readAtLeast(link, 3), "YY1");
+    first.write("YY2T2E\r\n");
+    first.closeController();
+    QFile::remove(QString::fromStdString(linkPath()));
+
+    std::string after;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            if (link.dataAvailable()) {
+                after += link.readData();
+            }
+            return !link.lastError().isEmpty();
+        },
+        std::chrono::seconds(5), eventLoop()));
+    EXPECT_TRUE(link.isOpen()) << "to the program the port stays open";
+    EXPECT_FALSE(link.dataAvailable());
+    EXPECT_EQ(link.readData(), "");
+    EXPECT_TRUE(after.empty() || after == "YY2T2E\r\n") << after;
+}
+
+TEST_P(LinkThroughSymlink, ReopensTheDeviceWhenItComesBackUnderTheSamePath) {
+    SerialSettings settings = link.settings();
+    settings.baudRate = 19200;
+    link.setSettings(settings);
+    link.open();
+    first.closeController();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            link.dataAvailable();
+            return !link.lastError().isEmpty();
+        },
+        std::chrono::seconds(5), eventLoop()));
+
+    PtyPair second;
+    test::pointLink(linkPath(), second.path());
+    DeviceProbe probe(second.path());
+    std::string received;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            second.write("YY7T7E\r\n");
+            if (link.dataAvailable()) {
+                received += link.readData();
+            }
+            return received.find("YY7T7E\r\n") != std::string::npos;
+        },
+        std::chrono::seconds(5), eventLoop()));
+    EXPECT_TRUE(link.isOpen());
+    EXPECT_TRUE(probe.exclusive());
+    const termios applied = probe.settings();
+    EXPECT_EQ(cfgetispeed(&applied), B19200) << "the same settings";
+}
+
+INSTANTIATE_TEST_SUITE_P(Polling, LinkThroughSymlink, testing::Values(false, true),
+                         [](const auto& info) {
+                             return info.param ? "WithEventLoop" : "PollingOnly";
+                         });
+
+// Frames "YY<d>T<t>E\r\n" in `bytes`; -1 marks a piece that is no frame.
+std::vector<std::pair<long, long>> framesIn(const std::string& bytes) {
+    static const std::regex frame("YY([0-9]+)T([0-9]+)E\r\n");
+    std::vector<std::pair<long, long>> result;
+    auto begin = std::sregex_iterator(bytes.begin(), bytes.end(), frame);
+    std::size_t covered = 0;
+    for (auto it = begin; it != std::sregex_iterator(); ++it) {
+        if (static_cast<std::size_t>(it->position()) != covered) {
+            result.emplace_back(-1, -1);
+        }
+        covered = static_cast<std::size_t>(it->position() + it->length());
+        result.emplace_back(std::stol((*it)[1]), std::stol((*it)[2]));
+    }
+    if (covered != bytes.size()) {
+        result.emplace_back(-1, -1);
+    }
+    return result;
+}
+
+TEST(SimulatedPort, DeliversWellFormedFramesAtTheChosenRate) {
+    SerialLink link;
+    SerialSettings settings;
+    settings.device = QLatin1String(simulatedPortName);
+    link.setSettings(settings);
+    SimulatorConfig config;
+    config.frameRate = 200.0;
+    link.setSimulatorConfig(config);
+    EXPECT_FALSE(link.dataAvailable());
+    link.open();
+    QElapsedTimer clock;
+    clock.start();
+
+    std::string received;
+    int reads = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (link.dataAvailable()) {
+                received += link.readData();
+                ++reads;
+            }
+            return received.size() > 400;
+        },
+        std::chrono::seconds(10), false));
+    const qint64 elapsedMs = clock.elapsed();
+    const std::size_t cut = received.rfind("\r\n") + 2;
+    const auto frames = framesIn(received.substr(0, cut));
+    ASSERT_GE(frames.size(), 20u);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].second, static_cast<long>(5 * i)) << "sensor time at 200 frames/s";
+        EXPECT_GE(frames[i].first, 150);
+        EXPECT_LE(frames[i].first, 650);
+    }
+    EXPECT_LE(static_cast<double>(frames.size()), elapsedMs * 0.2 + 1) << "never ahead of time";
+    EXPECT_GT(reads, 1);
+
+    SerialLink second;
+    second.setSettings(settings);
+    EXPECT_EQ(errorOf([&] { second.open(); }), "Could not open device SIM");
+    link.close();
+    EXPECT_EQ(errorOf([&] { link.readData(); }), "ComPort error: can not read from a closed port.");
+    second.open();
+    EXPECT_TRUE(second.isOpen()) << "free again after close";
+}
+
+} // namespace
+} // namespace kiru
