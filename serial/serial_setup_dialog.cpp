@@ -136,13 +136,16 @@ SerialSetupDialog::SerialSetupDialog(const SerialSettings& current, QWidget* par
     auto* group = new QGroupBox(QStringLiteral(" Settings "), this);
     group->setObjectName(QStringLiteral("settingsGroup"));
     auto* grid = new QGridLayout(group);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setHorizontalSpacing(6);
+    int row = 0;
     auto addRow = [&](const QString& label, const QString& name) {
         auto* box = new QComboBox(group);
         box->setObjectName(name);
         box->setFixedWidth(fieldWidth);
-        const int row = grid->rowCount();
-        grid->addWidget(boldLabel(label, group), row, 0);
-        grid->addWidget(box, row, 1);
+        ++row;
+        grid->addWidget(boldLabel(label, group), row - 1, 0);
+        grid->addWidget(box, row - 1, 1);
         return box;
     };
     d->port = addRow(QStringLiteral("Port"), QStringLiteral("portCombo"));
@@ -186,10 +189,13 @@ SerialSetupDialog::SerialSetupDialog(const SerialSettings& current, QWidget* par
     buttons->addWidget(d->cancel);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(group);
     layout->addLayout(buttons);
 
-    setFixedSize(310, 272);
+    // The dialog's size is fixed; a system font too wide for it widens it rather than cut
+    // the fields off.
+    setFixedSize(sizeHint().expandedTo(QSize(310, 272)));
 }
 
 SerialSetupDialog::~SerialSetupDialog() = default;
