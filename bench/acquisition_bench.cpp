@@ -1,0 +1,197 @@
+// How the station keeps up at its fastest recording period: the graph window shown with a
+// long measurement in it, the period at 1 ms and the simulated sensor sending 1,000 frames
+// a second over a pseudo-terminal. Prints ticks per second against the ideal, the accepted
+// readings, the cost of one tick and the longest stall of the event loop.
+//
+//   acquisition_bench [--seconds S] [--rate FRAMES_PER_S] [--points N]
+#include "ui/graph/graph_window.h"
+#include "ui/main/main_window.h"
+#include "window_driver.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace kiru;
+
+namespace {
+
+struct Options {
+    double seconds = 10.0;
+    int rate = 1000;
+    long points = 1'000'000;
+};
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--seconds") == 0) {
+            options.seconds = std::atof(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--rate") == 0) {
+            options.rate = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--points") == 0) {
+            options.points = std::atol(argv[i + 1]);
+        }
+    }
+    return options;
+}
+
+// Notes when the acquisition timer's event arrives; the tick's end is noted by a slot
+// connected after the window's own, so the difference is the cost of one tick.
+class TickClock : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Timer) {
+            m_clock.start();
+        }
+        return false;
+    }
+    void tickDone() {
+        if (m_clock.isValid() && m_recording) {
+            m_costsUs.push_back(static_cast<double>(m_clock.nsecsElapsed()) / 1000.0);
+        }
+    }
+    void record(bool on) { m_recording = on; }
+    std::vector<double>& costsUs() { return m_costsUs; }
+
+private:
+    QElapsedTimer m_clock;
+    bool m_recording = false;
+    std::vector<double> m_costsUs;
+};
+
+double percentile(std::vector<double> values, double share) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(std::ceil(share * values.size())) - 1;
+    return values[std::min(index, values.size() - 1)];
+}
+
+// Runs the event loop for `ms` milliseconds.
+void runEventLoop(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const Options options = parseOptions(argc, argv);
+
+    QProcess sensor;
+    sensor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sensor.start(QStringLiteral(KIRU_SENSOR_SIM),
+                 {QStringLiteral("--rate"), QString::number(options.rate)});
+    QElapsedTimer starting;
+    starting.start();
+    while (sensor.waitForStarted(5000) && !sensor.canReadLine() && starting.elapsed() < 10000) {
+        sensor.waitForReadyRead(1000);
+    }
+    if (!sensor.canReadLine()) {
+        std::fprintf(stderr, "the sensor simulator did not start\n");
+        return 1;
+    }
+    const QString ptyPath = QString::fromLocal8Bit(sensor.readLine().trimmed());
+    // Whatever else it says is not needed, but must not fill the pipe.
+    QObject::connect(&sensor, &QProcess::readyReadStandardOutput, &sensor,
+                     [&] { sensor.readAllStandardOutput(); });
+
+    GraphWindow graph;
+    MainWindow window([](QWidget*) { return std::optional<QString>(); });
+    window.attachWindows(&graph, nullptr);
+    window.show();
+    // A long measurement already on the chart, ending just before x = 0, where the
+    // readings of this run begin.
+    for (long i = 0; i < options.points; ++i) {
+        const double x = static_cast<double>(i - options.points);
+        graph.addPoint(x, 400.0 + 250.0 * std::sin(x / 5000.0));
+    }
+    graph.showGraph();
+    const auto pointsBefore = static_cast<long>(graph.measurementPointCount());
+
+    auto* timer = test::child<QTimer>(window, "acquisitionTimer");
+    TickClock tickClock;
+    timer->installEventFilter(&tickClock);
+    long ticks = 0;
+    bool counting = false;
+    QObject::connect(timer, &QTimer::timeout, &tickClock, [&] {
+        tickClock.tickDone();
+        ticks += counting ? 1 : 0;
+    });
+
+    // The longest time the event loop did not come round to a 1 ms probe.
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QElapsedTimer sinceProbe;
+    double longestStallMs = 0.0;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (counting && sinceProbe.isValid()) {
+            longestStallMs =
+                std::max(longestStallMs, static_cast<double>(sinceProbe.nsecsElapsed()) / 1e6);
+        }
+        sinceProbe.start();
+    });
+
+    test::child<QSlider>(window, "periodSlider")->setValue(1);
+    test::answerSetupDialog(ptyPath);
+    test::child<QPushButton>(window, "portSetupButton")->click();
+    if (!timer->isActive()) {
+        std::fprintf(stderr, "the port %s could not be set up\n", qPrintable(ptyPath));
+        return 1;
+    }
+
+    runEventLoop(1000); // the first drawing of the long series
+    probe.start();
+    const auto acceptedBefore = static_cast<long>(graph.measurementPointCount());
+    QElapsedTimer run;
+    run.start();
+    counting = true;
+    tickClock.record(true);
+    runEventLoop(static_cast<int>(options.seconds * 1000));
+    counting = false;
+    tickClock.record(false);
+    const double elapsedS = static_cast<double>(run.nsecsElapsed()) / 1e9;
+    const long accepted = static_cast<long>(graph.measurementPointCount()) - acceptedBefore;
+    probe.stop();
+    timer->stop();
+
+    sensor.terminate();
+    sensor.waitForFinished(3000);
+
+    const double ticksPerS = static_cast<double>(ticks) / elapsedS;
+    std::vector<double>& costs = tickClock.costsUs();
+    std::printf("acquisition_bench: graph window shown (%s), period 1 ms, simulated sensor at "
+                "%d frames/s for %.1f s, %ld points in the series before\n",
+                qPrintable(QGuiApplication::platformName()), options.rate, elapsedS, pointsBefore);
+    std::printf("ticks: %ld = %.0f per s (ideal 1000, ratio %.3f)\n", ticks, ticksPerS,
+                ticksPerS / 1000.0);
+    std::printf("accepted readings: %ld = %.0f per s (%.3f of the frames sent)\n", accepted,
+                static_cast<double>(accepted) / elapsedS,
+                static_cast<double>(accepted) / (elapsedS * options.rate));
+    std::printf("tick cost: median %.1f us, p99 %.1f us, max %.1f us over %zu ticks\n",
+                percentile(costs, 0.5), percentile(costs, 0.99), percentile(costs, 1.0),
+                costs.size());
+    std::printf("longest event loop stall: %.1f ms\n", longestStallMs);
+    std::printf("goals: ticks/s >= 950 %s, longest stall < 16 ms %s\n",
+                ticksPerS >= 950 ? "met" : "MISSED", longestStallMs < 16 ? "met" : "MISSED");
+    std::printf("ticks_per_s=%.0f longest_stall_ms=%.1f\n", ticksPerS, longestStallMs);
+    return 0;
+}

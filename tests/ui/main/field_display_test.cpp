@@ -1,0 +1,39 @@
+// Received bytes reach the fields one character per byte, whatever their value.
+#include "ui/main/field_display.h"
+
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace kiru {
+namespace {
+
+TEST(FieldDisplayTest, EveryByteBecomesOneCharacterOfTheSameCode) {
+    const std::string chunk("YY12\0T\x80\xff\xc3(E\r\n", 13);
+    const QString text = bytesToFieldText(chunk);
+    ASSERT_EQ(text.size(), 13);
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_EQ(text[i].unicode(), static_cast<unsigned char>(chunk[i])) << "byte " << i;
+    }
+}
+
+TEST(FieldDisplayTest, EachTextGoesToItsOwnField) {
+    QLineEdit raw, distance, ms, s, min, h, time;
+    FieldDisplay display({&raw, &distance, &ms, &s, &min, &h, &time});
+    display.setRawChunkText("YY0123T04567E\r\n");
+    display.setDistanceText("0123");
+    display.setMillisecondsText("567");
+    display.setSecondsText("04");
+    display.setMinutesText("00");
+    display.setHoursText("01");
+    display.setTimeText("04567");
+    EXPECT_EQ(raw.text(), QStringLiteral("YY0123T04567E\r\n"));
+    EXPECT_EQ(distance.text(), QStringLiteral("0123"));
+    EXPECT_EQ(ms.text(), QStringLiteral("567"));
+    EXPECT_EQ(s.text(), QStringLiteral("04"));
+    EXPECT_EQ(min.text(), QStringLiteral("00"));
+    EXPECT_EQ(h.text(), QStringLiteral("01"));
+    EXPECT_EQ(time.text(), QStringLiteral("04567"));
+}
+
+} // namespace
+} // namespace kiru

@@ -1,0 +1,81 @@
+// Saves pictures of the station's four windows into a folder: the main window measuring
+// from the simulated sensor, the port setup dialog, the graph window and the help window.
+// Run it on a real or virtual X display (scripts/screenshots uses xvfb-run).
+#include "serial/serial_settings.h"
+#include "ui/graph/graph_window.h"
+#include "ui/help/help_window.h"
+#include "ui/main/main_window.h"
+#include "window_driver.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <cstdio>
+
+using namespace kiru;
+
+namespace {
+
+bool save(QWidget* window, const QDir& folder, const char* name) {
+    const QString path = folder.filePath(QString::fromLatin1(name));
+    const bool saved = window->grab().save(path);
+    std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+    if (!folder.exists() && !QDir().mkpath(folder.path())) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(folder.path()));
+        return 1;
+    }
+
+    MainWindow window([](QWidget*) { return std::optional<QString>(); });
+    GraphWindow graph;
+    HelpWindow help;
+    window.attachWindows(&graph, &help);
+    window.show();
+
+    int failures = 0;
+    auto check = [&](bool saved) { failures += saved ? 0 : 1; };
+
+    // The setup dialog, pictured and then answered with the simulated sensor.
+    test::answerModal(
+        [&](QWidget* modal) {
+            auto* port = modal->findChild<QComboBox*>(QStringLiteral("portCombo"));
+            if (port == nullptr) {
+                return false;
+            }
+            port->setEditText(QString::fromLatin1(simulatedPortName));
+            check(save(modal, folder, "setup_dialog.png"));
+            modal->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+            return true;
+        },
+        10000, [&] { ++failures; });
+    QTimer::singleShot(100, &window, [&] {
+        test::child<QSlider>(window, "periodSlider")->setValue(20);
+        test::child<QPushButton>(window, "portSetupButton")->click();
+    });
+    // A few seconds of readings, then the windows one after another.
+    QTimer::singleShot(5000, &window, [&] {
+        check(save(&window, folder, "main_window.png"));
+        test::child<QPushButton>(window, "showGraphButton")->click();
+    });
+    QTimer::singleShot(6500, &window, [&] {
+        check(save(&graph, folder, "graph_window.png"));
+        test::child<QAction>(window, "portHelpAction")->trigger();
+    });
+    QTimer::singleShot(7500, &window, [&] {
+        check(save(&help, folder, "help_window.png"));
+        app.quit();
+    });
+    app.exec();
+    return failures == 0 ? 0 : 1;
+}
