@@ -1,0 +1,25 @@
+// The measuring station: creates the windows and runs until the main window is closed.
+// Exit code 0 at a normal end and after Abort in the error box.
+
+#include "error_report.h"
+#include "station.h"
+#include "station_application.h"
+
+#include <QString>
+#include <exception>
+#include <memory>
+
+int main(int argc, char** argv) {
+    kiru::StationApplication app(argc, argv);
+
+    std::unique_ptr<kiru::Station> station;
+    try {
+        station = std::make_unique<kiru::Station>();
+    } catch (const std::exception& error) {
+        // Without its windows the program cannot go on, whatever the answer.
+        kiru::ErrorReport::report(QString::fromUtf8(error.what()));
+        return 1;
+    }
+    station->show();
+    return app.exec();
+}

@@ -1,0 +1,34 @@
+#include "station.h"
+
+#include "resources/kiru_resources.h"
+#include "ui/graph/graph_window.h"
+#include "ui/help/help_window.h"
+#include "ui/main/main_window.h"
+
+#include <QApplication>
+
+namespace kiru {
+
+Station::Station() {
+    QApplication::setWindowIcon(applicationIcon());
+    m_main = std::make_unique<MainWindow>();
+    m_graph = std::make_unique<GraphWindow>();
+    m_help = std::make_unique<HelpWindow>();
+    // Only the main window keeps the program alive: closing it ends the event loop even
+    // while the graph or help window is open.
+    m_graph->setAttribute(Qt::WA_QuitOnClose, false);
+    m_help->setAttribute(Qt::WA_QuitOnClose, false);
+    m_main->attachWindows(m_graph.get(), m_help.get());
+}
+
+Station::~Station() {
+    m_main.reset();
+    m_graph.reset();
+    m_help.reset();
+}
+
+void Station::show() {
+    m_main->show();
+}
+
+} // namespace kiru

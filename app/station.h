@@ -1,0 +1,33 @@
+#pragma once
+// The station's three windows, created in a fixed order: main, graph, help.
+
+#include <memory>
+
+namespace kiru {
+
+class GraphWindow;
+class HelpWindow;
+class MainWindow;
+
+class Station {
+public:
+    // Sets the application icon, then creates the main window (which takes the start stamp
+    // and resets the store), the graph window and the help window, the last two hidden.
+    // Closing the main window ends the event loop, whatever else is open.
+    Station();
+    // The main window goes first: it refers to the other two and releases the serial port.
+    ~Station();
+
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+
+    // Shows the main window only.
+    void show();
+
+private:
+    std::unique_ptr<MainWindow> m_main;
+    std::unique_ptr<GraphWindow> m_graph;
+    std::unique_ptr<HelpWindow> m_help;
+};
+
+} // namespace kiru
