@@ -63,7 +63,7 @@ void reduceToColumns(const PointSeries& series, const DeviceMapping& mapping, do
         return DevicePoint{mapping.x.snapped(p.x), mapping.y.snapped(p.y)};
     };
     // First index in [from, to) whose column lies beyond `limit` (columns never fall
-    // inside a run).
+    // inside a run), or `to`.
     const auto firstBeyond = [&](std::size_t from, std::size_t to, double limit) {
         std::size_t low = from;
         std::size_t high = to;
@@ -76,6 +76,30 @@ void reduceToColumns(const PointSeries& series, const DeviceMapping& mapping, do
         }
         return low;
     };
+    // The same, starting at a guess and galloping away from it: a good guess costs a
+    // few neighbouring reads instead of a bisection across the whole run.
+    const auto firstBeyondNear = [&](std::size_t from, std::size_t to, double limit,
+                                     std::size_t guess) {
+        if (from >= to)
+            return from;
+        guess = std::clamp(guess, from, to - 1);
+        std::size_t step = 1;
+        if (column(guess) > limit) {
+            std::size_t beyond = guess; // column(beyond) > limit
+            while (beyond - from >= step && column(beyond - step) > limit) {
+                beyond -= step;
+                step *= 2;
+            }
+            const std::size_t low = beyond - from >= step ? beyond - step + 1 : from;
+            return firstBeyond(low, beyond, limit);
+        }
+        std::size_t within = guess; // column(within) <= limit
+        while (to - within > step && column(within + step) <= limit) {
+            within += step;
+            step *= 2;
+        }
+        return firstBeyond(within + 1, std::min(within + step, to), limit);
+    };
 
     const std::vector<std::size_t>& starts = series.runStarts();
     for (std::size_t run = 0; run < starts.size(); ++run) {
@@ -86,24 +110,34 @@ void reduceToColumns(const PointSeries& series, const DeviceMapping& mapping, do
 
         if (visibleBegin > begin)
             builder.add(point(visibleBegin - 1));
+        // Guesses come from a straight line through the visible part of the run.
+        const double xFirst = visibleBegin < visibleEnd ? series.at(visibleBegin).x : 0.0;
+        const double xLast = visibleBegin < visibleEnd ? series.at(visibleEnd - 1).x : 0.0;
+        const double indexPerX =
+            xLast > xFirst ? static_cast<double>(visibleEnd - 1 - visibleBegin) / (xLast - xFirst)
+                           : 0.0;
         std::size_t i = visibleBegin;
         while (i < visibleEnd) {
             const double c = column(i);
-            // Gallop to the end of this column, then bisect.
-            std::size_t step = 1;
-            std::size_t known = i; // column(known) == c
-            while (known + step < visibleEnd && column(known + step) <= c) {
-                known += step;
-                step *= 2;
-            }
-            const std::size_t next = firstBeyond(known + 1, std::min(known + step, visibleEnd), c);
+            // The first x of the next column, and the index where it should lie.
+            const double offsetInRun =
+                ((c + 0.5 - mapping.x.offset) / mapping.x.scale - xFirst) * indexPerX;
+            std::size_t guess = i + 1;
+            if (offsetInRun > 0.0 && offsetInRun < static_cast<double>(visibleEnd))
+                guess = std::max(guess, visibleBegin + static_cast<std::size_t>(offsetInRun));
+            const std::size_t next = firstBeyondNear(i + 1, visibleEnd, c, guess);
+            // first, lowest, highest, last: the segment in from the previous column ends
+            // at the first point, one vertical stroke covers every segment inside the
+            // column, and the segment out to the next column starts at the last point.
             builder.add(point(i));
-            if (next - i > 2) {
-                const ValueSpan span = series.ySpan(i + 1, next - 1);
+            if (next - i > 1) {
+                const ValueSpan span = series.ySpan(i, next);
+                builder.endPolyline();
                 builder.add({c, mapping.y.snapped(span.low)});
                 builder.add({c, mapping.y.snapped(span.high)});
+                builder.endPolyline();
+                builder.add(point(next - 1));
             }
-            builder.add(point(next - 1));
             i = next;
         }
         if (visibleEnd < end)

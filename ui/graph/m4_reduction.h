@@ -1,9 +1,10 @@
 #pragma once
 // The M4 reduction: of all points of a run that fall into one device pixel column only
-// the first, the lowest, the highest and the last are kept. Every segment between the
-// points is drawn on its own, so a column's segments cover exactly the pixels from its
-// lowest to its highest point, and the segments between columns are the original ones;
-// the reduced drawing sets the same pixels as drawing every segment of the series.
+// the first, the lowest, the highest and the last are kept. Every segment is drawn on its
+// own, so the segments inside a column cover exactly the pixels from its lowest to its
+// highest point - one vertical stroke from lowest to highest sets them all - and the
+// segments between columns are the original ones: the reduced drawing sets the same
+// pixels as drawing every segment of the series.
 
 #include "ui/graph/point_series.h"
 

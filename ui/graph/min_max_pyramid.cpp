@@ -1,39 +1,30 @@
 #include "ui/graph/min_max_pyramid.h"
 
-#include <utility>
-
 namespace kiru {
 
 void MinMaxPyramid::append(double value) {
-    const std::size_t index = m_count++;
-    if (m_levels.empty())
-        m_levels.emplace_back();
-    std::size_t shift = kFanoutBits;
-    for (std::vector<ValueSpan>& entries : m_levels) {
-        if ((index >> shift) == entries.size())
-            entries.push_back(ValueSpan{value, value});
-        else
-            entries.back().take(value);
-        shift += kFanoutBits;
-    }
-    // Once the top level outgrows one block, a level above it joins; the top level
-    // therefore never holds more than kFanout entries (plus the one that triggers this).
-    const std::vector<ValueSpan>& below = m_levels.back();
-    if (below.size() > kFanout) {
-        std::vector<ValueSpan> top;
-        for (std::size_t i = 0; i < below.size(); ++i) {
-            if (i % kFanout == 0)
-                top.push_back(below[i]);
-            else
-                top.back().take(below[i]);
+    if (m_pending.empty())
+        m_pending.emplace_back();
+    m_pending[0].take(value);
+    ++m_count;
+    // A completed block moves up into its level and into the pending block above.
+    std::size_t completed = m_count;
+    for (std::size_t level = 0; completed % kFanout == 0; ++level) {
+        completed /= kFanout;
+        if (level == m_levels.size()) {
+            m_levels.emplace_back();
+            m_pending.emplace_back();
         }
-        m_levels.push_back(std::move(top));
+        m_levels[level].push_back(m_pending[level]);
+        m_pending[level + 1].take(m_pending[level]);
+        m_pending[level] = ValueSpan{};
     }
 }
 
 void MinMaxPyramid::clear() {
     m_levels.clear();
     m_levels.shrink_to_fit();
+    m_pending.clear();
     m_count = 0;
 }
 

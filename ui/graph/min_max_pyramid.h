@@ -27,9 +27,11 @@ struct ValueSpan {
     }
 };
 
-// Level 0 holds the span of each block of kFanout values, level k the span of each
-// block of kFanout entries of level k - 1. The values themselves stay with the caller,
-// who hands them to query() for the partial blocks at either end of a range.
+// Level 0 holds the span of each complete block of kFanout values, level k the span of
+// each complete block of kFanout entries of level k - 1; a block joins its level when
+// its last value arrives, so an append costs one comparison plus a push every kFanout
+// values. The values themselves stay with the caller, who hands them to query() for the
+// partial blocks at either end of a range.
 class MinMaxPyramid {
 public:
     static constexpr std::size_t kFanoutBits = 3;
@@ -47,6 +49,7 @@ public:
 
 private:
     std::vector<std::vector<ValueSpan>> m_levels;
+    std::vector<ValueSpan> m_pending; // the incomplete block of each level, values first
     std::size_t m_count = 0;
 };
 

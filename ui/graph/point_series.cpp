@@ -7,7 +7,7 @@ void PointSeries::add(double x, double y) {
         m_runStarts.push_back(0);
         m_bounds = SeriesBounds{false, x, x, y, y};
     } else {
-        if (x < at(m_count - 1).x)
+        if (x < m_lastX)
             m_runStarts.push_back(m_count);
         if (x < m_bounds.minX)
             m_bounds.minX = x;
@@ -24,6 +24,7 @@ void PointSeries::add(double x, double y) {
             m_chunks.back().reserve(kChunkSize);
     }
     m_chunks.back().push_back(SeriesPoint{x, y});
+    m_lastX = x;
     m_pyramid.append(y);
     ++m_count;
 }

@@ -52,7 +52,7 @@ public:
     std::size_t memoryBytes() const;
 
 private:
-    static constexpr std::size_t kChunkBits = 16;
+    static constexpr std::size_t kChunkBits = 14;
     static constexpr std::size_t kChunkSize = std::size_t{1} << kChunkBits;
     static constexpr std::size_t kChunkMask = kChunkSize - 1;
 
@@ -62,6 +62,7 @@ private:
     std::vector<std::size_t> m_runStarts;
     MinMaxPyramid m_pyramid;
     SeriesBounds m_bounds;
+    double m_lastX = 0.0;
     std::size_t m_count = 0;
 };
 

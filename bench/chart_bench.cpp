@@ -1,0 +1,189 @@
+// Repaint time of the graph window (1920 x 1080, offscreen) as the measurement series
+// grows from 10^3 to 10^7 points, against drawing every point with one
+// QPainter::drawPolyline into an image of the same size, plus the amortized cost of
+// adding a point and the memory per point. The last two lines are
+//   flatness=<repaint at 10^7 / repaint at 10^3>
+//   speedup_1e7=<drawPolyline of every point / repaint, at 10^7>
+#include "ui/graph/device_path_painter.h"
+#include "ui/graph/graph_window.h"
+#include "ui/graph/series_plottable.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+template <class F> double medianMs(int repetitions, F&& run) {
+    std::vector<double> times;
+    for (int i = 0; i < repetitions; ++i) {
+        const Clock::time_point start = Clock::now();
+        run();
+        times.push_back(millisecondsSince(start));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// A distance sensor in front of a slowly moving target: drift plus reading noise.
+class Signal {
+public:
+    double next() {
+        m_level = std::clamp(m_level + m_drift(m_rng), 200.0, 4000.0);
+        return std::round(m_level + m_noise(m_rng));
+    }
+
+private:
+    std::mt19937 m_rng{42};
+    std::normal_distribution<double> m_drift{0.0, 0.8};
+    std::normal_distribution<double> m_noise{0.0, 6.0};
+    double m_level = 1500.0;
+};
+
+long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+template <class Draw> double drawingMs(QSize size, int repetitions, Draw&& draw) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> times;
+    for (int i = 0; i < repetitions; ++i) {
+        image.fill(Qt::white);
+        const Clock::time_point start = Clock::now();
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(kiru::seriesPen(Qt::blue));
+        draw(painter);
+        painter.end();
+        times.push_back(millisecondsSince(start));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// What a chart without reduction does: every point through one drawPolyline, mapped
+// onto the same plot area.
+double polylineMs(const kiru::PointSeries& points, const kiru::DeviceMapping& mapping, QSize size,
+                  int repetitions) {
+    QVector<QPointF> polyline(static_cast<qsizetype>(points.size()));
+    for (std::size_t i = 0; i < points.size(); ++i)
+        polyline[static_cast<qsizetype>(i)] =
+            QPointF(mapping.x.exact(points.at(i).x), mapping.y.exact(points.at(i).y));
+    return drawingMs(size, repetitions, [&](QPainter& painter) {
+        painter.drawPolyline(polyline.constData(), polyline.size());
+    });
+}
+
+// The series alone as the chart draws it: reduction plus its segments.
+double reducedMs(const kiru::PointSeries& points, const kiru::DeviceMapping& mapping,
+                 const QRect& plot, QSize size, int repetitions) {
+    kiru::DevicePath path;
+    QVector<QLineF> scratch;
+    return drawingMs(size, repetitions, [&](QPainter& painter) {
+        kiru::reduceToColumns(points, mapping, plot.left() - 2, plot.right() + 2, path);
+        kiru::drawPath(painter, path, scratch);
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    kiru::GraphWindow window;
+    window.setGeometry(0, 0, 1920, 1080);
+    window.show();
+    QCustomPlot* chart = window.chart();
+    auto* measurement = qobject_cast<kiru::SeriesPlottable*>(chart->plottable(2));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+
+    // Clear GRAPH with the Y-scale slider at 4000, then readings at x = 0, 1, 2, ...
+    window.clearMeasurementSeries();
+    window.clearMarkerSeries();
+    window.addMarkerPoint(120, 4000);
+    window.addPoint(0, 0);
+
+    Signal signal;
+    std::vector<double> values(10'000'000);
+    for (double& v : values)
+        v = signal.next();
+
+    const long rssBefore = residentKiB();
+    const std::size_t sizes[] = {1'000, 100'000, 1'000'000, 10'000'000};
+    double addSeconds = 0.0;
+    std::size_t added = 0;
+    double repaint1e3 = 0.0;
+    double repaint1e7 = 0.0;
+    double full1e7 = 0.0;
+
+    std::printf("%-9s %11s %11s %12s %9s %9s %12s\n", "points", "repaint_ms", "series_ms",
+                "polyline_ms", "ratio", "series_x", "bytes/point");
+    for (std::size_t target : sizes) {
+        const Clock::time_point start = Clock::now();
+        while (added < target) {
+            window.addPoint(static_cast<double>(added), values[added]);
+            ++added;
+        }
+        addSeconds += millisecondsSince(start) / 1000.0;
+        QCoreApplication::processEvents(); // the coalesced repaint of the burst
+
+        chart->replot(QCustomPlot::rpImmediateRefresh); // settle the layout
+        const double repaint =
+            medianMs(15, [&] { chart->replot(QCustomPlot::rpImmediateRefresh); });
+        const kiru::DeviceMapping mapping = measurement->deviceMapping(QTransform());
+        const int repetitions = target >= 10'000'000 ? 3 : 5;
+        const double full = polylineMs(measurement->points(), mapping, chart->size(), repetitions);
+        const double series =
+            reducedMs(measurement->points(), mapping, chart->axisRect()->rect(), chart->size(), 15);
+        const double perPoint =
+            static_cast<double>(measurement->points().memoryBytes()) / measurement->points().size();
+        std::printf("%-9zu %11.3f %11.3f %12.3f %9.1f %9.1f %12.2f\n", target, repaint, series,
+                    full, full / repaint, full / series, perPoint);
+        if (target == 1'000)
+            repaint1e3 = repaint;
+        if (target == 10'000'000) {
+            repaint1e7 = repaint;
+            full1e7 = full;
+        }
+    }
+    const long rssAfter = residentKiB();
+    // Baseline for the add cost: appending the same points to a plain vector.
+    std::vector<QPointF> plain;
+    const Clock::time_point plainStart = Clock::now();
+    for (std::size_t i = 0; i < added; ++i)
+        plain.emplace_back(static_cast<double>(i), values[i]);
+    const double plainNs = millisecondsSince(plainStart) * 1e6 / static_cast<double>(added);
+    const double addNs = addSeconds * 1e9 / static_cast<double>(added);
+    std::printf("add_ns_per_point=%.1f vector_push_back_ns=%.1f add_ratio=%.2f\n", addNs, plainNs,
+                addNs / plainNs);
+    if (rssBefore > 0 && rssAfter > 0)
+        std::printf("resident_bytes_per_point=%.2f\n",
+                    (rssAfter - rssBefore) * 1024.0 / static_cast<double>(added));
+    std::printf("flatness=%.3f\n", repaint1e7 / repaint1e3);
+    std::printf("speedup_1e7=%.1f\n", full1e7 / repaint1e7);
+    return 0;
+}
