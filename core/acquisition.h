@@ -43,13 +43,13 @@ enum class TickResult {
     NoData,    // nothing waited; nothing changed
     Rejected,  // a chunk was read but gave no plausible reading
     Accepted,  // a reading was shown, stored and plotted
-    StoreFull, // a plausible reading found no free slot: not stored, plotted or counted
+    StoreFull, // a plausible reading found no free slot: shown (its texts), but not stored,
+               // plotted or counted
 };
 
 class Acquisition {
 public:
-    Acquisition(SerialSource& source, DisplaySink& display, ChartSink& chart,
-                SampleStore& store);
+    Acquisition(SerialSource& source, DisplaySink& display, ChartSink& chart, SampleStore& store);
 
     TickResult tick();
 

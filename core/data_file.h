@@ -20,11 +20,19 @@ private:
     int m_systemCode;
 };
 
-// The message for a system error code of a failed file operation.
+// The message for a system error code of a failed file operation (errno on POSIX, the
+// system error code on Windows), as the user is shown it.
 std::string dataFileErrorMessage(int systemCode);
 
-// Writes the file at path. The new content replaces an existing file only once it is
-// completely written and flushed; on failure the old file is left as it was. Throws
+// The bytes of the data file for the readings in the store: CR LF line ends,
+// the start line, the end line, the 49-character header, rows "i; time;distance".
+std::string formatDataFile(const SampleStore& store, const TimeOfDay& start, const TimeOfDay& end);
+
+// Writes the file at path (taken as UTF-8; on POSIX its bytes as they are). The new content
+// replaces an existing file only once it is completely written and flushed to the disk (a
+// temporary file in the same folder is renamed over it); on failure the old file is left as it was
+// and no temporary file remains. A symbolic link is followed; an existing file keeps its permission
+// bits; a target that is not a regular file (a device, a FIFO) is written in place. Throws
 // DataFileError.
 void writeDataFile(const std::string& path, const SampleStore& store, const TimeOfDay& start,
                    const TimeOfDay& end);

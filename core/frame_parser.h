@@ -27,11 +27,16 @@ struct ChunkReading {
     std::string distanceText;
     std::string timeText;
     std::uint16_t conversionErrorPos = 0; // error position of the time conversion
+    // 1-based positions of the markers the reading was cut at; 0 = not found.
+    std::int64_t startMarkerPos = 0; // the "YY" nearest before the time marker
+    std::int64_t timeMarkerPos = 0;  // the first "T" that has a "YY" before it
+    std::int64_t endMarkerPos = 0;   // the first "E" after the time marker
 };
 
 // The reading comes from the first "T" that has a "YY" before it: the distance text stands
 // between the nearest "YY" before that "T" and the "T", the time text between the "T" and
-// the first "E" after it. Anything else gives no reading.
+// the first "E" after it. Anything else gives no reading (empty texts convert to 0, which
+// the plausibility test rejects).
 ChunkReading parseChunk(std::string_view chunk);
 
 // The plausibility test on its own.

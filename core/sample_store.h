@@ -2,6 +2,7 @@
 // Every accepted reading since the last reset, in arrival order, with the smoothing of the
 // plotted value. Slots are numbered from 1; both arrays are reserved once.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -24,8 +25,8 @@ public:
     // The y value for the reading just stored: raw for the first five readings after a
     // reset, otherwise the moving average over smoothingLevel() (2..4) stored distances.
     std::int32_t valueToPlot() const;
-    void advance();
-    void reset(); // nextSlot = 1, pointCount = 0; slot contents stay
+    void advance(); // pointCount + 1, then nextSlot + 1
+    void reset();   // nextSlot = 1, pointCount = 0; slot contents stay
 
     std::uint16_t smoothingLevel() const { return m_smoothingLevel; }
     void setSmoothingLevel(std::uint16_t level) { m_smoothingLevel = level; }
@@ -33,6 +34,8 @@ public:
     // The stored readings, slots 1 .. nextSlot() - 1, in slot order.
     std::span<const std::int32_t> sensorTimes() const;
     std::span<const std::int32_t> distances() const;
+    // nextSlot() - 1: the number of stored readings.
+    std::size_t storedCount() const;
 
 private:
     std::int32_t m_capacity;
