@@ -47,11 +47,16 @@ Options parseOptions(int argc, char** argv) {
 }
 
 // Notes when the acquisition timer's event arrives; the tick's end is noted by a slot
-// connected after the window's own, so the difference is the cost of one tick.
+// connected after the window's own, so the difference is the cost of one tick. With ticks
+// due every millisecond, the longest gap between two tick starts is the longest time the
+// event loop could not come round: its longest stall.
 class TickClock : public QObject {
 public:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Timer) {
+            if (m_recording && m_clock.isValid()) {
+                m_longestGapNs = std::max(m_longestGapNs, m_clock.nsecsElapsed());
+            }
             m_clock.start();
         }
         return false;
@@ -63,11 +68,13 @@ public:
     }
     void record(bool on) { m_recording = on; }
     std::vector<double>& costsUs() { return m_costsUs; }
+    double longestGapMs() const { return static_cast<double>(m_longestGapNs) / 1e6; }
 
 private:
     QElapsedTimer m_clock;
     bool m_recording = false;
     std::vector<double> m_costsUs;
+    qint64 m_longestGapNs = 0;
 };
 
 double percentile(std::vector<double> values, double share) {
@@ -136,20 +143,6 @@ int main(int argc, char** argv) {
         ticks += counting ? 1 : 0;
     });
 
-    // The longest time the event loop did not come round to a 1 ms probe.
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(1);
-    QElapsedTimer sinceProbe;
-    double longestStallMs = 0.0;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (counting && sinceProbe.isValid()) {
-            longestStallMs =
-                std::max(longestStallMs, static_cast<double>(sinceProbe.nsecsElapsed()) / 1e6);
-        }
-        sinceProbe.start();
-    });
-
     test::child<QSlider>(window, "periodSlider")->setValue(1);
     test::answerSetupDialog(ptyPath);
     test::child<QPushButton>(window, "portSetupButton")->click();
@@ -159,7 +152,6 @@ int main(int argc, char** argv) {
     }
 
     runEventLoop(1000); // the first drawing of the long series
-    probe.start();
     const auto acceptedBefore = static_cast<long>(graph.measurementPointCount());
     QElapsedTimer run;
     run.start();
@@ -170,12 +162,12 @@ int main(int argc, char** argv) {
     tickClock.record(false);
     const double elapsedS = static_cast<double>(run.nsecsElapsed()) / 1e9;
     const long accepted = static_cast<long>(graph.measurementPointCount()) - acceptedBefore;
-    probe.stop();
     timer->stop();
 
     sensor.terminate();
     sensor.waitForFinished(3000);
 
+    const double longestStallMs = tickClock.longestGapMs();
     const double ticksPerS = static_cast<double>(ticks) / elapsedS;
     std::vector<double>& costs = tickClock.costsUs();
     std::printf("acquisition_bench: graph window shown (%s), period 1 ms, simulated sensor at "
@@ -189,7 +181,8 @@ int main(int argc, char** argv) {
     std::printf("tick cost: median %.1f us, p99 %.1f us, max %.1f us over %zu ticks\n",
                 percentile(costs, 0.5), percentile(costs, 0.99), percentile(costs, 1.0),
                 costs.size());
-    std::printf("longest event loop stall: %.1f ms\n", longestStallMs);
+    std::printf("longest event loop stall (longest gap between two ticks): %.1f ms\n",
+                longestStallMs);
     std::printf("goals: ticks/s >= 950 %s, longest stall < 16 ms %s\n",
                 ticksPerS >= 950 ? "met" : "MISSED", longestStallMs < 16 ? "met" : "MISSED");
     std::printf("ticks_per_s=%.0f longest_stall_ms=%.1f\n", ticksPerS, longestStallMs);
