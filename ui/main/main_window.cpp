@@ -70,7 +70,6 @@ MainWindow::MainWindow(SaveFileNameProvider askFileName, QWidget* parent)
 
     m_endStamp = m_startStamp;
     resize(panelSize.width(), panelSize.height() + menuBar()->sizeHint().height());
-    placeAtScreenCentre();
 }
 
 MainWindow::~MainWindow() {
@@ -156,8 +155,19 @@ void MainWindow::connectCommands() {
 void MainWindow::placeAtScreenCentre() {
     if (const QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
+        const QSize outer = frameGeometry().size(); // the frame, once the system knows it
+        move(area.x() + (area.width() - outer.width()) / 2,
+             area.y() + (area.height() - outer.height()) / 2);
     }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    // Centred once, when first shown, with the size the window really has by then.
+    if (!m_placed) {
+        m_placed = true;
+        placeAtScreenCentre();
+    }
+    QMainWindow::showEvent(event);
 }
 
 void MainWindow::mouseDoubleClickEvent(QMouseEvent* event) {

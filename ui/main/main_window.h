@@ -38,6 +38,7 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void applyFieldLook();
@@ -65,6 +66,7 @@ private:
     SaveFileNameProvider m_askFileName;
     TimeOfDay m_startStamp;
     TimeOfDay m_endStamp;
+    bool m_placed = false;
 };
 
 // The text of the message box shown when the sample store is full.

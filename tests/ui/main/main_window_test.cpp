@@ -13,10 +13,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -141,6 +143,10 @@ TEST_F(MainWindowTest, WindowIsAGreyAlwaysOnTopPanelOf365By288) {
     EXPECT_EQ(window.centralWidget()->size(), QSize(365, 288));
     EXPECT_EQ(window.centralWidget()->palette().color(QPalette::Window), QColor(128, 128, 128));
     EXPECT_TRUE(window.centralWidget()->autoFillBackground());
+    const QPointF offCentre = QRectF(window.frameGeometry()).center() -
+                              QRectF(window.screen()->availableGeometry()).center();
+    EXPECT_LE(std::abs(offCentre.x()), 1.0);
+    EXPECT_LE(std::abs(offCentre.y()), 1.0);
 }
 
 TEST_F(MainWindowTest, TextsFitTheirControls) {

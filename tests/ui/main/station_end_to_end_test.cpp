@@ -70,11 +70,16 @@ protected:
 
 TEST_F(StationEndToEndTest, ReadingsFromTheSensorEndUpInTheFieldsTheChartAndTheFile) {
     const std::vector<Reading> readings = {
-        {148, 830}, {150, 1163}, {2005, 1496}, {152, 61829}, {153, 3600123}, {154, 3600456},
+        {148, 830},     {150, 1163},    {2005, 1496},   {152, 61829},
+        {153, 3600123}, {154, 3600456}, {160, 3600789},
     };
     QList<QByteArray> chunks;
     for (const Reading& r : readings) {
-        chunks << QStringLiteral("YY%1T%2E").arg(r.distance).arg(r.timeMs).toLatin1();
+        QByteArray chunk = QStringLiteral("YY%1T%2E").arg(r.distance).arg(r.timeMs).toLatin1();
+        if (chunks.size() == 7) {
+            chunk.prepend("@1500 "); // time to move the smoothing slider before the last one
+        }
+        chunks << chunk;
         if (chunks.size() == 2) {
             chunks << "YY5T2000E"
                    << "YY150T100E"; // implausible: dropped
@@ -85,30 +90,35 @@ TEST_F(StationEndToEndTest, ReadingsFromTheSensorEndUpInTheFieldsTheChartAndTheF
 
     // The graph window starts with points of its own; the readings come behind them.
     const QVector<QPointF> pointsBefore = graph.measurementPoints();
+    auto waitForReadings = [&](std::size_t count) {
+        const auto points = static_cast<std::size_t>(pointsBefore.size()) + count;
+        return QTest::qWaitFor([&] { return graph.measurementPointCount() >= points; }, 20000);
+    };
     child<QSlider>(window, "periodSlider")->setValue(5);
     test::answerSetupDialog(port);
     child<QPushButton>(window, "portSetupButton")->click();
     EXPECT_TRUE(child<QTimer>(window, "acquisitionTimer")->isActive());
     EXPECT_EQ(child<QPushButton>(window, "startStopButton")->text(), QStringLiteral("STOP"));
 
-    const auto expectedPoints = static_cast<std::size_t>(pointsBefore.size() + readings.size());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return graph.measurementPointCount() >= expectedPoints; }, 20000))
-        << graph.measurementPointCount() << " readings arrived";
+    // Until the smoothing slider is moved, every reading is plotted as it is.
+    ASSERT_TRUE(waitForReadings(6)) << graph.measurementPointCount() << " points";
+    child<QSlider>(window, "smoothingSlider")->setValue(4);
+    ASSERT_TRUE(waitForReadings(7)) << graph.measurementPointCount() << " points";
 
     QVector<QPointF> plotted = pointsBefore;
-    for (std::size_t i = 0; i < readings.size(); ++i) {
+    for (std::size_t i = 0; i < 6; ++i) {
         plotted.push_back({double(i), double(readings[i].distance)});
     }
+    plotted.push_back({6, (152 + 153 + 154 + 160) / 4}); // the mean of the last four
     EXPECT_EQ(graph.measurementPoints(), plotted);
-    // The last reading, 3,600,456 ms: 1 h 0 min 0 s 456 ms.
-    EXPECT_EQ(text("distanceEdit"), QStringLiteral("154"));
+    // The last reading, 3,600,789 ms: 1 h 0 min 0 s 789 ms.
+    EXPECT_EQ(text("distanceEdit"), QStringLiteral("160"));
     EXPECT_EQ(text("hoursEdit"), QStringLiteral("01"));
     EXPECT_EQ(text("minutesEdit"), QStringLiteral("00"));
     EXPECT_EQ(text("secondsEdit"), QStringLiteral("00"));
-    EXPECT_EQ(text("millisecondsEdit"), QStringLiteral("456"));
-    EXPECT_EQ(text("timeTextEdit"), QStringLiteral("3600456"));
-    EXPECT_TRUE(text("rawChunkEdit").startsWith(QStringLiteral("YY154T3600456E")));
+    EXPECT_EQ(text("millisecondsEdit"), QStringLiteral("789"));
+    EXPECT_EQ(text("timeTextEdit"), QStringLiteral("3600789"));
+    EXPECT_EQ(text("rawChunkEdit"), QStringLiteral("YY160T3600789E\r\n"));
 
     savePath = dir.filePath(QStringLiteral("kiru_data.csv"));
     child<QPushButton>(window, "saveButton")->click();
@@ -123,6 +133,17 @@ TEST_F(StationEndToEndTest, ReadingsFromTheSensorEndUpInTheFieldsTheChartAndTheF
                                     .arg(readings[i].distance)
                                     .toLatin1());
     }
+
+    // The first click stops what port setup started; a cancelled setup runs it again
+    // without touching the caption.
+    QPushButton* startStop = child<QPushButton>(window, "startStopButton");
+    startStop->click();
+    EXPECT_EQ(startStop->text(), QStringLiteral("Start"));
+    EXPECT_FALSE(child<QTimer>(window, "acquisitionTimer")->isActive());
+    test::answerSetupDialog(QStringLiteral("ignored"), false);
+    child<QPushButton>(window, "portSetupButton")->click();
+    EXPECT_TRUE(child<QTimer>(window, "acquisitionTimer")->isActive());
+    EXPECT_EQ(startStop->text(), QStringLiteral("Start"));
 }
 
 TEST_F(StationEndToEndTest, APortThatCannotOpenIsReportedAndTheMeasurementKeepsItsState) {
