@@ -86,6 +86,23 @@ double percentile(std::vector<double> values, double share) {
     return values[std::min(index, values.size() - 1)];
 }
 
+// Ticks per second of a bare 1 ms precise timer on this machine at this moment: the most
+// the station's timer can reach here, measured in the same run as the station.
+double bareTimerTicksPerS(int ms) {
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(1);
+    long ticks = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    QElapsedTimer clock;
+    clock.start();
+    timer.start();
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    return static_cast<double>(ticks) / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
+}
+
 // Runs the event loop for `ms` milliseconds.
 void runEventLoop(int ms) {
     QEventLoop loop;
@@ -101,6 +118,8 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     const Options options = parseOptions(argc, argv);
+
+    const double baselineTicksPerS = bareTimerTicksPerS(3000);
 
     QProcess sensor;
     sensor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -173,8 +192,10 @@ int main(int argc, char** argv) {
     std::printf("acquisition_bench: graph window shown (%s), period 1 ms, simulated sensor at "
                 "%d frames/s for %.1f s, %ld points in the series before\n",
                 qPrintable(QGuiApplication::platformName()), options.rate, elapsedS, pointsBefore);
-    std::printf("ticks: %ld = %.0f per s (ideal 1000, ratio %.3f)\n", ticks, ticksPerS,
-                ticksPerS / 1000.0);
+    std::printf("ticks: %ld = %.0f per s (ideal 1000, ratio %.3f; a bare 1 ms timer in this "
+                "run: %.0f per s, ratio %.3f)\n",
+                ticks, ticksPerS, ticksPerS / 1000.0, baselineTicksPerS,
+                ticksPerS / baselineTicksPerS);
     std::printf("accepted readings: %ld = %.0f per s (%.3f of the frames sent)\n", accepted,
                 static_cast<double>(accepted) / elapsedS,
                 static_cast<double>(accepted) / (elapsedS * options.rate));
