@@ -4,36 +4,50 @@
 
 namespace kiru {
 
+namespace {
+
+// At short recording periods the tick writes every field about a thousand times a second,
+// mostly with the text it already shows (hours, minutes, often the distance). Setting the
+// same text again still repaints the field, so only a changed text is set.
+void show(QLineEdit* field, const std::string& bytes) {
+    const QString text = bytesToFieldText(bytes);
+    if (field->text() != text) {
+        field->setText(text);
+    }
+}
+
+} // namespace
+
 QString bytesToFieldText(const std::string& bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 void FieldDisplay::setRawChunkText(const std::string& text) {
-    m_fields.rawChunk->setText(bytesToFieldText(text));
+    show(m_fields.rawChunk, text);
 }
 
 void FieldDisplay::setDistanceText(const std::string& text) {
-    m_fields.distance->setText(bytesToFieldText(text));
+    show(m_fields.distance, text);
 }
 
 void FieldDisplay::setMillisecondsText(const std::string& text) {
-    m_fields.milliseconds->setText(bytesToFieldText(text));
+    show(m_fields.milliseconds, text);
 }
 
 void FieldDisplay::setSecondsText(const std::string& text) {
-    m_fields.seconds->setText(bytesToFieldText(text));
+    show(m_fields.seconds, text);
 }
 
 void FieldDisplay::setMinutesText(const std::string& text) {
-    m_fields.minutes->setText(bytesToFieldText(text));
+    show(m_fields.minutes, text);
 }
 
 void FieldDisplay::setHoursText(const std::string& text) {
-    m_fields.hours->setText(bytesToFieldText(text));
+    show(m_fields.hours, text);
 }
 
 void FieldDisplay::setTimeText(const std::string& text) {
-    m_fields.timeText->setText(bytesToFieldText(text));
+    show(m_fields.timeText, text);
 }
 
 } // namespace kiru
