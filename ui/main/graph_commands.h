@@ -14,7 +14,6 @@ inline constexpr double yScaleMarkerX = 120.0;
 class GraphCommands : public ChartSink {
 public:
     void attach(GraphWindow* graph) { m_graph = graph; }
-    GraphWindow* graph() const { return m_graph; }
 
     void addPoint(double x, double y) override;
     // Start: empties the measurement and bar series and puts the start point (0, 0) in.

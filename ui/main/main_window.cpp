@@ -42,12 +42,12 @@ void paintBase(QWidget* field, const QColor& colour) {
     field->setPalette(palette);
 }
 
-} // namespace
-
 QString storeFullMessage() {
     return QStringLiteral("The memory for readings is full and the measurement has stopped.\n"
                           "Please save the data to a file.");
 }
+
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent) : MainWindow(makeSaveFileDialogProvider(), parent) {}
 

@@ -69,7 +69,4 @@ private:
     bool m_placed = false;
 };
 
-// The text of the message box shown when the sample store is full.
-QString storeFullMessage();
-
 } // namespace kiru

@@ -33,7 +33,6 @@ public:
     // Empties the store and the graph; a running measurement goes on into them.
     void clear(int yScale);
 
-    int periodMs() const { return m_acquisitionTimer.interval(); }
     void setPeriodMs(int ms);
     void setSmoothingLevel(int level);
 

@@ -3,6 +3,7 @@
 #include "ui/graph/graph_window.h"
 #include "ui/help/help_window.h"
 #include "ui/main/main_window.h"
+#include "ui/main/measurement_controller.h"
 #include "window_driver.h"
 
 #include <QAction>
@@ -325,6 +326,30 @@ TEST_F(MainWindowTest, DoubleClicksOnTheFreeAreaToggleTheRawTextAndPeriodControl
     // A double click on a control is not one on the window.
     QTest::mouseDClick(child<QWidget>(window, "distanceLabel"), Qt::LeftButton, {}, {5, 5});
     EXPECT_EQ(shown(), QList<bool>({true, true, true, true}));
+}
+
+TEST_F(MainWindowTest, AFullStoreEndsTheMeasurementWithAMessage) {
+    button("startStopButton")->click();
+    auto* measurement = window.findChild<MeasurementController*>();
+    ASSERT_NE(measurement, nullptr);
+    QString message;
+    test::answerModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr) {
+            return false;
+        }
+        message = box->text();
+        box->accept();
+        return true;
+    });
+    // What the measurement does when a reading finds no free slot.
+    measurement->stop();
+    emit measurement->storeFull();
+
+    EXPECT_TRUE(message.contains(QStringLiteral("memory for readings is full")));
+    EXPECT_TRUE(message.contains(QStringLiteral("save the data")));
+    EXPECT_EQ(button("startStopButton")->text(), QStringLiteral("Start"));
+    EXPECT_FALSE(timer()->isActive());
 }
 
 // ---- save ----------------------------------------------------------------------------------
