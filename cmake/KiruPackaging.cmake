@@ -9,9 +9,8 @@ endforeach()
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/kiru-station.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-if(EXISTS ${PROJECT_SOURCE_DIR}/resources/icons/kiru-station.png)
-    install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/kiru-station.png
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
+if(KIRU_ICON_PNG)
+    install(FILES ${KIRU_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
 endif()
 if(EXISTS ${PROJECT_SOURCE_DIR}/resources/icons/kiru-station.svg)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/kiru-station.svg
