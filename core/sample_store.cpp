@@ -4,11 +4,15 @@
 
 namespace kiru {
 
-// Both arrays are reserved (and zeroed) once; nothing is allocated afterwards.
+// Both arrays are reserved once; nothing is allocated afterwards. They are not zeroed:
+// only slots written since the last reset are ever read, and untouched pages then cost
+// neither start-up time nor memory until readings arrive.
 SampleStore::SampleStore(std::int32_t capacity)
     : m_capacity(std::max<std::int32_t>(capacity, 0)),
-      m_sensorTimes(std::make_unique<std::int32_t[]>(static_cast<std::size_t>(m_capacity))),
-      m_distances(std::make_unique<std::int32_t[]>(static_cast<std::size_t>(m_capacity))) {}
+      m_sensorTimes(
+          std::make_unique_for_overwrite<std::int32_t[]>(static_cast<std::size_t>(m_capacity))),
+      m_distances(
+          std::make_unique_for_overwrite<std::int32_t[]>(static_cast<std::size_t>(m_capacity))) {}
 
 bool SampleStore::store(std::int32_t sensorTimeMs, std::int32_t distance) {
     if (m_nextSlot < 1 || m_nextSlot > m_capacity) {
