@@ -97,6 +97,11 @@ GraphWindow::Private::Private(GraphWindow* owner) : window(owner), chart(new QCu
     measurementSeries = new SeriesPlottable(chart->xAxis, chart->yAxis, Qt::blue);
 
     chart->legend->setVisible(false);
+    // One paint buffer instead of two: nothing draws on the overlay layer (the zoom
+    // rectangle is a rubber band widget), and every full-size buffer costs a clear and a
+    // blend at each repaint.
+    if (QCPLayer* overlay = chart->layer(QStringLiteral("overlay")))
+        overlay->setMode(QCPLayer::lmLogical);
     styleAxis(chart->xAxis);
     styleAxis(chart->yAxis);
     chart->setNoAntialiasingOnDrag(false);
