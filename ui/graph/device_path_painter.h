@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QLineF>
 #include <QPen>
+#include <QRect>
 #include <QTransform>
 #include <QVector>
 
@@ -22,8 +23,12 @@ QPen seriesPen(const QColor& color);
 void pathSegments(const DevicePath& path, const QTransform& deviceTransform,
                   QVector<QLineF>& segments);
 
-// Draws the path's segments, aliased, with the painter's current pen.
+// Draws the path's segments, aliased, with the painter's current pen; where that sets
+// the same pixels, vertical segments are filled as one pixel wide rectangles instead.
 void drawPath(QPainter& painter, const DevicePath& path, QVector<QLineF>& scratch);
+// The same, reusing the caller's buffers for the segments and the vertical strokes.
+void drawPath(QPainter& painter, const DevicePath& path, QVector<QLineF>& segments,
+              QVector<QRect>& columns);
 
 // The device mapping of a linear mapping from values to painter coordinates.
 DeviceMapping toDevice(const AxisToDevice& painterX, const AxisToDevice& painterY,

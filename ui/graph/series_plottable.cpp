@@ -44,7 +44,7 @@ void SeriesPlottable::draw(QCPPainter* painter) {
     const double lastColumn = std::ceil(clip.right()) + 2.0;
     reduceToColumns(m_points, mapping, firstColumn, lastColumn, m_path);
     painter->setPen(pen());
-    drawPath(*painter, m_path, m_segments);
+    drawPath(*painter, m_path, m_segments, m_columns);
 }
 
 void SeriesPlottable::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const {

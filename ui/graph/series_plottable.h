@@ -38,6 +38,7 @@ private:
     PointSeries m_points;
     DevicePath m_path;
     QVector<QLineF> m_segments;
+    QVector<QRect> m_columns;
 };
 
 } // namespace kiru
