@@ -60,7 +60,7 @@ TEST_P(ConversionTable, GivesValueAndErrorPosition) {
 constexpr std::int32_t int32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t int32Max = std::numeric_limits<std::int32_t>::max();
 
-INSTANTIATE_TEST_SUITE_P(SpecRows, ConversionTable,
+INSTANTIATE_TEST_SUITE_P(Cases, ConversionTable,
                          testing::Values(ConversionRow{"", 0, 1}, ConversionRow{"12a", 0, 3},
                                          ConversionRow{" 7", 7, 0}, ConversionRow{"\t7", 7, 0},
                                          ConversionRow{"7 ", 0, 2}, ConversionRow{"-3", -3, 0},
@@ -139,7 +139,7 @@ TEST_P(ChunkTable, CutsConvertsAndTests) {
 // Rows whose result the strict frame rule keeps. Where a row has no frame by the strict
 // rule ("67E", "T4567EYY123") nothing is cut, so its texts are empty; the result stays.
 INSTANTIATE_TEST_SUITE_P(
-    SpecRows, ChunkTable,
+    Cases, ChunkTable,
     testing::Values(ChunkRow{"YY123T4567E\r\n", true, 1, 6, 11, "123", "4567", 123, 4567},
                     ChunkRow{"\r\nYY123T4567E\r\n", true, 3, 8, 13, "123", "4567", 123, 4567},
                     ChunkRow{"YY123T4567EYY124T4890E\r\n", true, 1, 6, 11, "123", "4567", 123,

@@ -37,7 +37,7 @@ TEST_P(SmoothingTable, PlotsRawThenTheMean) {
 constexpr std::int32_t big = 2'000'000'000;
 
 INSTANTIATE_TEST_SUITE_P(
-    SpecRows, SmoothingTable,
+    Cases, SmoothingTable,
     testing::Values(
         // Level 2, distances 7 and 8 in slots 5 and 6: 7.
         SmoothingRow{2, {1, 1, 1, 1, 7, 8}, {1, 1, 1, 1, 7, 7}},

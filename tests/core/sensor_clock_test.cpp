@@ -30,7 +30,7 @@ TEST_P(TimeSplitTable, GivesFieldTexts) {
     EXPECT_EQ(twoDigit(clock.milliseconds), row.milliseconds);
 }
 
-INSTANTIATE_TEST_SUITE_P(SpecRows, TimeSplitTable,
+INSTANTIATE_TEST_SUITE_P(Cases, TimeSplitTable,
                          testing::Values(SplitRow{111, "00", "00", "00", "111"},
                                          SplitRow{1005, "00", "00", "01", "05"},
                                          SplitRow{1050, "00", "00", "01", "50"},
