@@ -1,5 +1,5 @@
-// GoogleTest entry for the main window tests: one QApplication for every test, on the
-// offscreen platform unless another one is asked for (test discovery runs without a display).
+// GoogleTest entry for the widget tests: one QApplication for every test, on the offscreen
+// platform unless another one is asked for (test discovery runs without a display).
 #include <QApplication>
 #include <gtest/gtest.h>
 
