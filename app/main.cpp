@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The measuring station: creates the windows and runs until the main window is closed.
 // Exit code 0 at a normal end and after Abort in the error box.
 

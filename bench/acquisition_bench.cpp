@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // How the station keeps up at its fastest recording period: the graph window shown with a
 // long measurement in it, the period at 1 ms and the simulated sensor sending 1,000 frames
 // a second over a pseudo-terminal. Prints ticks per second against the ideal, the accepted

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // Repaint time of the graph window (1920 x 1080, offscreen) as the measurement series
 // grows from 10^3 to 10^7 points, against drawing every point with one
 // QPainter::drawPolyline into an image of the same size, plus the amortized cost of

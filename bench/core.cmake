@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The KIRU station developers
 # Benchmarks of the measurement core.
 #   export_bench: the data file of a full store against writing its bytes from memory.
 #   parser_bench: the chunk parser, ns per typical chunk and per 4 KiB chunk.

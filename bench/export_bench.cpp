@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The data file export of a full store (9,999,000 rows) to a file on local disk, against
 // writing the same bytes from memory in large blocks to a file in the same folder, with the
 // same flush to the disk. After one warm-up round, rounds alternate which of the two goes

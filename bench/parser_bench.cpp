@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The chunk parser: ns per typical 13-byte chunk and per 4 KiB chunk with the frame at its
 // end. After Google Benchmark's table the last line reads
 //   parser_ns_13=<ns> parser_ns_4k=<ns> parser_4k_ratio=<4k / 13> cpu_ns_13=<ns> cpu_ns_4k=<ns>

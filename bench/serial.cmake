@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The KIRU station developers
 # The serial benchmark: poll and read of the serial link against the bare system calls, and
 # the simulated sensor's sustained rate over a pseudo-terminal.
 if(NOT KIRU_CORE_ONLY AND TARGET kiru_serial AND TARGET kiru_sensor_sim_lib

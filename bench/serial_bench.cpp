@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The serial link's poll and read against the bare system calls on the same pseudo-terminal,
 // and the simulated sensor's sustained frame rate over a pseudo-terminal against the rate
 // the pseudo-terminal takes at full speed. Prints the ratios after the usual table.

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The KIRU station developers
 # The station benchmark: acquisition at full speed behind the real windows, fed by the
 # command-line sensor simulator over a pseudo-terminal.
 if(NOT KIRU_CORE_ONLY AND TARGET kiru_main_window AND TARGET kiru-sensor-sim)

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The KIRU station developers
 # Installation layout and the Debian package (scripts/package builds it with CPack).
 include(GNUInstallDirs)
 

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The KIRU station developers
 # Common compile settings for the project's own targets.
 function(kiru_set_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)

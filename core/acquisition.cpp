@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "acquisition.h"
 
 namespace kiru {
@@ -6,31 +8,33 @@ Acquisition::Acquisition(SerialSource& source, DisplaySink& display, ChartSink& 
                          SampleStore& store)
     : m_source(source), m_display(display), m_chart(chart), m_store(store) {}
 
-// One tick, step by step, including the store-full case.
+// One tick: poll, read one chunk, parse it, show the reading, then store and plot it. The
+// fields are updated before the store is asked, so a reading that finds the store full is
+// still shown, but neither stored, plotted nor counted.
 TickResult Acquisition::tick() {
-    if (!m_source.dataAvailable()) { // 1
+    if (!m_source.dataAvailable()) {
         return TickResult::NoData;
     }
-    m_chunk = m_source.readData();      // 2
-    m_reading = parseChunk(m_chunk);    // 3, 5
-    m_display.setRawChunkText(m_chunk); // 4
-    if (!m_reading.accepted) {          // 6
+    m_chunk = m_source.readData();
+    m_reading = parseChunk(m_chunk);
+    m_display.setRawChunkText(m_chunk); // shown whether or not it holds a reading
+    if (!m_reading.accepted) {
         return TickResult::Rejected;
     }
-    m_display.setDistanceText(m_reading.distanceText);             // 7
-    m_clock = splitSensorTime(m_reading.sensorTimeMs);             // 8
-    m_display.setMillisecondsText(twoDigit(m_clock.milliseconds)); // 9
+    m_display.setDistanceText(m_reading.distanceText);
+    m_clock = splitSensorTime(m_reading.sensorTimeMs);
+    m_display.setMillisecondsText(twoDigit(m_clock.milliseconds));
     m_display.setSecondsText(twoDigit(m_clock.seconds));
     m_display.setMinutesText(twoDigit(m_clock.minutes));
     m_display.setHoursText(twoDigit(m_clock.hours));
-    m_display.setTimeText(m_reading.timeText);                        // 10
-    if (!m_store.store(m_reading.sensorTimeMs, m_reading.distance)) { // 11
-        return TickResult::StoreFull; // shown, but not stored, plotted or counted
+    m_display.setTimeText(m_reading.timeText);
+    if (!m_store.store(m_reading.sensorTimeMs, m_reading.distance)) {
+        return TickResult::StoreFull;
     }
-    const std::int32_t value = m_store.valueToPlot(); // 12
-    m_chart.addPoint(static_cast<double>(m_store.pointCount()),
-                     static_cast<double>(value)); // 13
-    m_store.advance();                            // 14
+    // The point goes at x = the number of readings stored before it; the counter advances last.
+    const std::int32_t value = m_store.valueToPlot();
+    m_chart.addPoint(static_cast<double>(m_store.pointCount()), static_cast<double>(value));
+    m_store.advance();
     return TickResult::Accepted;
 }
 

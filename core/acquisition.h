@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
 // One acquisition tick: poll the serial source, parse at most one reading, show, store and
 // plot it. The tick reaches its neighbours only through the three interfaces below.

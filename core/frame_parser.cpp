@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "frame_parser.h"
 
 #include <cstddef>
@@ -30,7 +32,7 @@ Conversion failAt(std::size_t pos) {
 
 // Conversion: the value must stay inside the signed 32-bit
 // range (up to 2^31 - 1, or 2^31 for a negative text); the byte at which it leaves the range
-// is the error position. Positions below are 1-based, as in the Part.
+// is the error position. Positions are 1-based, counted from the first byte of the text.
 Conversion convertInteger(std::string_view text) {
     const std::size_t n = text.size();
     if (n > maxTextLength) {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
 // Every accepted reading since the last reset, in arrival order, with the smoothing of the
 // plotted value. Slots are numbered from 1; both arrays are reserved once.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // Fuzzes the chunk parser and checks properties, not just "no crash":
 //  - an accepted reading satisfies the plausibility test;
 //  - its texts are substrings of the chunk standing between a "YY", a "T" and an "E" in

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // Build tool: renders the application icon's SVG to a 128 x 128 PNG or Windows .ico file.
 //   kiru-icon-tool <icon.svg> <output.png|output.ico>
 // The icon holds no text, so no GUI application object (and no platform plugin) is needed.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
 // The program's pictures: the application icon and the help window's two pictures, all
 // drawn as SVG and rendered here at their own pixel size.

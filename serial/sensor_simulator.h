@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
 // A simulated distance sensor: the frames it sends and the line that carries them. Pure and
 // deterministic: the same configuration and seed give the same bytes at the same times.

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The KIRU station developers
 # Shared by the scripts: installs what is missing and configures/builds a preset.
 # shellcheck shell=bash
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // A small program that meets errors the way the station does, for the tests that must see
 // the program end. Prints what it went through; the mode is the first argument:
 //   abort         one error, the user chooses Abort

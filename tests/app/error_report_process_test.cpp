@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The ways the error report ends the program, seen from outside as exit code and output.
 
 #include <QProcess>

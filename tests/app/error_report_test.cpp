@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The error box: its text, its look, OK and Escape, and the guards that lead to it.
 
 #include "app/error_report.h"

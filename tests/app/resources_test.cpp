@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The program's pictures and the icon file made for Windows builds.
 
 #include "resources/icon_file.h"

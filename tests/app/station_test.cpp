@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // Start-up: which windows exist and show, the icon, and how the program ends.
 
 #include "app/station.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The acquisition tick, driven through fakes of its three neighbours.
 #include "core/acquisition.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The bytes of the data file, and failures that leave old files intact.
 #include "core/data_file.h"
 

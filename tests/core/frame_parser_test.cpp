@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // Conversion and chunk tables, including the cases that must never wrap or accept a broken frame.
 #include "core/frame_parser.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // Split sensor time, the two-digit rule and the time of day.
 #include "core/sensor_clock.h"
 #include "core/time_stamp.h"

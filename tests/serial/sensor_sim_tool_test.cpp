@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // kiru-sensor-sim: its command line, its chunk files and the program itself on a
 // pseudo-terminal read through the serial link.
 #include "byte_output.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The simulated sensor's frames and the line timing, on virtual time.
 #include "serial/sensor_simulator.h"
 

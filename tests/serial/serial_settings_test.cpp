@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The rule that turns a port name into a device path, on both systems.
 #include "serial/serial_settings.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The port setup dialog, offscreen.
 #include "pty_pair.h"
 #include "serial/port_list.h"

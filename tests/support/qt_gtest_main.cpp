@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // GoogleTest entry for the widget tests: one QApplication for every test, on the offscreen
 // platform unless another one is asked for (test discovery runs without a display).
 #include <QApplication>

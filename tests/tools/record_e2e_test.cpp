@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // kiru-record end to end: the real executable as a child process, fed through a
 // pseudo-terminal by kiru-sensor-sim, judged by the file it writes and what it says.
 

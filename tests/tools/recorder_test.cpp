@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The recording session in process, on the built-in simulated sensor: a full store, which the
 // command line cannot reach quickly (a store of a few slots instead of ten million).
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // kiru-record: records a KIRU distance sensor without a window, for long unattended runs.
 
 #include "record_options.h"

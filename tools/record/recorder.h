@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
 // The headless recording session: opens the port, runs the station's acquisition tick at the
 // chosen period, rewrites the data file at every checkpoint and saves it when the recording

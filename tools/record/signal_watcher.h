@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
 // Turns SIGINT, SIGTERM and SIGHUP into a Qt signal on the event loop. The handler only
 // writes the signal number into a pipe; everything else happens on the loop.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
 // Where the simulator's bytes go: the controlling end of a pseudo-terminal it creates, or
 // an existing device. POSIX only.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // kiru-sensor-sim: a simulated distance sensor behind a pseudo-terminal.
 
 #include "byte_output.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
 // The automatic axis ranges: each axis runs from the smallest to the largest value of
 // all series together, one unit either way when those are equal, and from -1 to 1 when

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
 // Hands a device-pixel path to a QPainter as separate segments.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
 // The M4 reduction: of all points of a run that fall into one device pixel column only
 // the first, the lowest, the highest and the last are kept. Every segment is drawn on its

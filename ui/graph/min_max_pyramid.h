@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
 // Lowest and highest value over any index range of an append-only sequence, in
 // O(log n) per query and O(1) amortized per appended value.

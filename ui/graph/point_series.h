@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
 // The points of one chart series in the order they were added, with what a repaint
 // needs to reduce them quickly: the runs of non-decreasing x (inside a run the points

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
 // A line series on the chart: keeps its points in a PointSeries and draws at most four
 // points per device pixel column of them (see m4_reduction.h).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
 // Opening the system's list of devices from the help window. On Windows this starts the
 // command interpreter with the Device Manager; elsewhere the program shows its own list of

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
 // What the main window does to the graph window: the tick's points and the series resets
 // of Start and Clear GRAPH. Until a graph window is attached, every operation does nothing.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
 // The control panel: reading fields, buttons, sliders and menu for every command. Owns the
 // serial link, the measurement (timer, store, tick) and the save dialog.

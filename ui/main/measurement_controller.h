@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
 // The running measurement: the acquisition timer, the sample store and the tick, with the
 // Start, Stop and Clear GRAPH resets. Knows nothing of buttons and captions.

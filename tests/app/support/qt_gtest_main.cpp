@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // Test entry: the station's application object (with its event guard), then GoogleTest.
 
 #include "app/station_application.h"

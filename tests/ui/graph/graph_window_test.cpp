@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The graph window as the commands and the tick use it, and as the user handles it.
 #include "ui/graph/graph_window.h"
 #include "ui/graph/series_plottable.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The reduced drawing sets exactly the pixels that drawing every segment of the series
 // does, whatever the signal, the plot size, the zoom and the device pixel ratio.
 #include "ui/graph/device_path_painter.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The point store behind every series: order, runs, bounds, range queries, memory.
 #include "ui/graph/min_max_pyramid.h"
 #include "ui/graph/point_series.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The COM port help window: its look as designed, its pictures, and the device list it opens.
 
 #include "modal_box.h"

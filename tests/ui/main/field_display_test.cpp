@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // Received bytes reach the fields one character per byte, whatever their value.
 #include "ui/main/field_display.h"
 

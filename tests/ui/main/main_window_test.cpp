@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The main window offscreen: start state, layout, commands, menu and the save command.
 #include "app/error_report.h"
 #include "ui/graph/graph_window.h"

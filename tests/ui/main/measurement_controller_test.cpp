@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The measurement controller on a scripted source: resets, smoothing and a full store.
 #include "ui/graph/graph_window.h"
 #include "ui/main/graph_commands.h"

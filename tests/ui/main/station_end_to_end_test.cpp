@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // From the sensor to the file: the command-line simulator on a pseudo-terminal, the port
 // set up through the dialog, readings in the fields and on the chart, then the data file.
 #include "ui/graph/graph_window.h"

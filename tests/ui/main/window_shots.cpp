@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
 // Saves pictures of the station's four windows into a folder: the main window measuring
 // from the simulated sensor, the port setup dialog, the graph window and the help window.
 // Run it on a real or virtual X display (scripts/screenshots uses xvfb-run).
