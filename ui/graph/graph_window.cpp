@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "ui/graph/graph_window.h"
 
-#include "ui/graph/auto_range.h"
+#include "ui/graph/model/auto_range.h"
 #include "ui/graph/series_plottable.h"
 
 #include <QCloseEvent>

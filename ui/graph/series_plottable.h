@@ -4,8 +4,8 @@
 // A line series on the chart: keeps its points in a PointSeries and draws at most four
 // points per device pixel column of them (see m4_reduction.h).
 
-#include "ui/graph/m4_reduction.h"
-#include "ui/graph/point_series.h"
+#include "ui/graph/model/m4_reduction.h"
+#include "ui/graph/model/point_series.h"
 
 #include <QLineF>
 #include <QVector>
