@@ -13,6 +13,11 @@
 
 namespace kiru {
 
+// Pixels of inner margin around the plot area: a series draws into them, the axes lie
+// outside them, so that points on the edges of the range (the first and the last
+// column, the lowest and the highest row) stay visible.
+inline constexpr int kPlotInnerMargin = 3;
+
 class SeriesPlottable : public QCPAbstractPlottable {
     Q_OBJECT
 public:
@@ -33,6 +38,8 @@ public:
                            const QCPRange& inKeyRange = QCPRange()) const override;
 
 protected:
+    // The plot area with the inner margin around it.
+    QRect clipRect() const override;
     void draw(QCPPainter* painter) override;
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
 
