@@ -91,6 +91,22 @@ const char* parseInt32(const char* p, const char* end, std::int32_t& value) {
     return p;
 }
 
+// The same for the fast path: stops at the first byte that is not a digit, which the caller
+// guarantees to come before the buffer's end.
+inline const char* scanInt32(const char* p, std::int32_t& value) {
+    const bool negative = *p == '-';
+    p += negative;
+    const char* digits = p;
+    std::uint64_t magnitude = 0;
+    while (isDigit(*p))
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    if (p == digits || p - digits > 10 || magnitude > 2147483647u + std::uint64_t{negative})
+        return nullptr;
+    value = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
+                                               : static_cast<std::int64_t>(magnitude));
+    return p;
+}
+
 const char* skipSpaces(const char* p, const char* end) {
     while (p != end && *p == ' ')
         ++p;
@@ -115,6 +131,7 @@ private:
     void takeLine(std::string_view line, bool ended);
     void takeHeaderLine(std::string_view line);
     void takeRow(const char* begin, const char* end);
+    const char* takeRows(const char* p, const char* end);
     [[noreturn]] void fail(const std::string& reason) const;
 
     DataFileContent m_content;
@@ -141,21 +158,67 @@ std::size_t Parser::feed(const char* data, std::size_t size) {
     const char* const end = data + size;
     const char* p = data;
     while (p != end) {
+        if (m_line >= headerLines && m_emptyFrom == 0) {
+            p = takeRows(p, end);
+            if (p == end)
+                break;
+        }
+        // The slow path, a line at a time: the lines before the rows, empty lines, and
+        // rows that the fast path left because they are unusual or wrong.
         const auto* newline = static_cast<const char*>(std::memchr(p, '\n', end - p));
         if (newline == nullptr)
             break;
         const char* lineEnd = newline;
         if (lineEnd != p && lineEnd[-1] == '\r')
             --lineEnd;
-        if (m_line >= headerLines && lineEnd != p && m_emptyFrom == 0) {
-            ++m_line; // the common case, a row
-            takeRow(p, lineEnd);
-        } else {
-            takeLine(std::string_view(p, static_cast<std::size_t>(lineEnd - p)), true);
-        }
+        takeLine(std::string_view(p, static_cast<std::size_t>(lineEnd - p)), true);
         p = newline + 1;
     }
     return static_cast<std::size_t>(p - data);
+}
+
+// The fast path for the rows as the writer writes them, "i; time;distance" and CR LF (or
+// LF), with no look at the bytes beyond what a row needs. Every scan stops at a byte that
+// is not a digit or a space, and the last line end before end is such a byte, so no scan
+// passes it. Returns where it stopped: end, or the start of a line it leaves to the slow
+// path.
+const char* Parser::takeRows(const char* p, const char* end) {
+    const char* last = end; // just past the last line end
+    while (last != p && last[-1] != '\n')
+        --last;
+    std::vector<std::int32_t>& times = m_content.sensorTimes;
+    std::vector<std::int32_t>& distances = m_content.distances;
+    std::uint64_t expected = distances.size() + 1;
+    while (p != last) {
+        const char* q = p;
+        std::uint64_t number = 0;
+        while (isDigit(*q))
+            number = number * 10 + static_cast<std::uint64_t>(*q++ - '0');
+        if (*q != ';' || number != expected || q - p > 19)
+            return p;
+        ++q;
+        while (*q == ' ')
+            ++q;
+        std::int32_t time;
+        std::int32_t distance;
+        if ((q = scanInt32(q, time)) == nullptr || *q != ';')
+            return p;
+        ++q;
+        while (*q == ' ')
+            ++q;
+        if ((q = scanInt32(q, distance)) == nullptr)
+            return p;
+        if (*q == '\r')
+            ++q;
+        if (*q != '\n')
+            return p;
+        times.push_back(time);
+        distances.push_back(distance);
+        ++expected;
+        ++m_line;
+        p = q + 1;
+    }
+    return p;
 }
 
 void Parser::finish(std::string_view rest) {
