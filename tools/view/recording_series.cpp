@@ -16,7 +16,7 @@ void fillSeries(PointSeries& series, const DataFileContent& content, XAxis axis)
     } else {
         const std::int32_t* times = content.sensorTimes.data();
         for (std::size_t i = 0; i < rows; ++i)
-            series.add(times[i] * 0.001, distances[i]);
+            series.add(times[i] / 1000.0, distances[i]); // 830 ms gives the double nearest 0.83
     }
 }
 
