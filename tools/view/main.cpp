@@ -32,7 +32,7 @@ int main(int argc, char* argv[]) {
     kiru::ViewWindow window;
     if (parser.isSet(sensorTime))
         window.setXAxis(kiru::XAxis::SensorTime);
-    window.show();
+    window.showMaximized();
     window.openFiles(parser.positionalArguments());
     const int status = QApplication::exec();
     return status != 0 ? status : window.problems().isEmpty() ? 0 : 1;
