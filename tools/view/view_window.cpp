@@ -51,15 +51,23 @@ struct Recording {
     SeriesPlottable* plottable = nullptr;
 };
 
+// A file as the loader hands it over: its rows and the series already built from them.
+struct LoadedFile {
+    DataFileContent content;
+    PointSeries series;
+    XAxis axis;
+};
+
 // Reads files on a thread of its own, one after the other, and hands each result to the
 // window on its own thread.
 class FileLoader {
 public:
-    using Result = std::function<void(const QString& path, std::shared_ptr<DataFileContent>,
+    using Result = std::function<void(const QString& path, std::shared_ptr<LoadedFile>,
                                       const QString& error)>;
 
-    FileLoader(QObject* receiver, Result result)
-        : m_receiver(receiver), m_result(std::move(result)) {}
+    // axis: what the series it builds take as x.
+    FileLoader(QObject* receiver, Result result, std::function<XAxis()> axis)
+        : m_receiver(receiver), m_result(std::move(result)), m_axis(std::move(axis)) {}
     ~FileLoader() {
         {
             std::lock_guard lock(m_mutex);
@@ -73,7 +81,7 @@ public:
     void add(const QStringList& paths) {
         std::lock_guard lock(m_mutex);
         for (const QString& path : paths)
-            m_pending.push_back(path);
+            m_pending.push_back({path, m_axis()});
         if (m_running || m_pending.empty())
             return;
         if (m_worker.joinable())
@@ -85,36 +93,49 @@ public:
 private:
     void work() {
         while (true) {
-            QString path;
+            Pending next;
             {
                 std::lock_guard lock(m_mutex);
                 if (m_stopping || m_pending.empty()) {
                     m_running = false;
                     return;
                 }
-                path = m_pending.front();
+                next = m_pending.front();
                 m_pending.pop_front();
             }
-            std::shared_ptr<DataFileContent> content;
+            std::shared_ptr<LoadedFile> loaded;
             QString error;
             try {
-                content = std::make_shared<DataFileContent>(
-                    readDataFile(QFile::encodeName(path).toStdString()));
+                loaded = std::make_shared<LoadedFile>();
+                loaded->content = readDataFile(QFile::encodeName(next.path).toStdString());
+                loaded->axis = next.axis;
+                fillSeries(loaded->series, loaded->content, next.axis);
             } catch (const DataFileReadError& e) {
+                loaded.reset();
                 error = QString::fromLocal8Bit(e.what());
             } catch (const std::bad_alloc&) {
+                loaded.reset();
                 error = QStringLiteral("not enough memory to hold it");
             }
             QMetaObject::invokeMethod(
-                m_receiver, [result = m_result, path, content, error] { result(path, content, error); },
+                m_receiver,
+                [result = m_result, path = next.path, loaded, error] {
+                    result(path, loaded, error);
+                },
                 Qt::QueuedConnection);
         }
     }
 
+    struct Pending {
+        QString path;
+        XAxis axis = XAxis::Index;
+    };
+
     QObject* m_receiver;
     Result m_result;
+    std::function<XAxis()> m_axis;
     std::mutex m_mutex;
-    std::deque<QString> m_pending;
+    std::deque<Pending> m_pending;
     bool m_running = false;
     bool m_stopping = false;
     std::thread m_worker;
@@ -123,8 +144,9 @@ private:
 struct ViewWindow::Private {
     explicit Private(ViewWindow* window);
 
-    void fileRead(const QString& path, std::shared_ptr<DataFileContent> content,
+    void fileRead(const QString& path, std::shared_ptr<LoadedFile> loaded,
                   const QString& error);
+    void add(const QString& name, DataFileContent content, PointSeries* series);
     void updateStatus();
     void labelAxes();
 
@@ -142,8 +164,12 @@ struct ViewWindow::Private {
 
 ViewWindow::Private::Private(ViewWindow* owner)
     : window(owner), chart(new QCustomPlot(owner)),
-      loader(owner, [this](const QString& path, std::shared_ptr<DataFileContent> content,
-                           const QString& error) { fileRead(path, std::move(content), error); }) {
+      loader(
+          owner,
+          [this](const QString& path, std::shared_ptr<LoadedFile> loaded, const QString& error) {
+              fileRead(path, std::move(loaded), error);
+          },
+          [this] { return axis; }) {
     chart->setObjectName(QStringLiteral("chart"));
     chart->setNoAntialiasingOnDrag(false);
     chart->setAntialiasedElements(QCP::aeNone);
@@ -165,13 +191,13 @@ void ViewWindow::Private::labelAxes() {
     chart->yAxis->setLabel(QStringLiteral("distance"));
 }
 
-void ViewWindow::Private::fileRead(const QString& path, std::shared_ptr<DataFileContent> content,
+void ViewWindow::Private::fileRead(const QString& path, std::shared_ptr<LoadedFile> loaded,
                                    const QString& error) {
     --waiting;
-    if (content) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        window->addRecording(QFileInfo(path).fileName(), std::move(*content));
-        QGuiApplication::restoreOverrideCursor();
+    if (loaded) {
+        // Built for the axis asked for when the file was; rebuilt if that changed since.
+        add(QFileInfo(path).fileName(), std::move(loaded->content),
+            loaded->axis == axis ? &loaded->series : nullptr);
         for (const std::string& note : recordings.back()->content.notes)
             fprintf(stderr, "kiru-view: %s: %s\n", qPrintable(path), note.c_str());
     } else {
@@ -245,22 +271,29 @@ QStringList ViewWindow::problems() const {
 }
 
 void ViewWindow::addRecording(const QString& name, DataFileContent content) {
+    d->add(name, std::move(content), nullptr);
+}
+
+void ViewWindow::Private::add(const QString& name, DataFileContent content, PointSeries* series) {
     auto recording = std::make_unique<Recording>();
     recording->name = name;
     recording->content = std::move(content);
-    recording->plottable = new SeriesPlottable(d->chart->xAxis, d->chart->yAxis,
-                                               recordingColor(static_cast<int>(d->recordings.size())));
+    recording->plottable = new SeriesPlottable(chart->xAxis, chart->yAxis,
+                                               recordingColor(static_cast<int>(recordings.size())));
     recording->plottable->setName(name);
-    fillSeries(recording->plottable->points(), recording->content, d->axis);
-    d->recordings.push_back(std::move(recording));
-    d->hint->setVisible(false);
-    d->chart->legend->setVisible(true);
+    if (series != nullptr)
+        recording->plottable->points() = std::move(*series);
+    else
+        fillSeries(recording->plottable->points(), recording->content, axis);
+    recordings.push_back(std::move(recording));
+    hint->setVisible(false);
+    chart->legend->setVisible(true);
     QStringList names;
-    for (const auto& r : d->recordings)
+    for (const auto& r : recordings)
         names << r->name;
-    setWindowTitle(QStringLiteral("kiru-view - ") + names.join(QStringLiteral(", ")));
-    d->updateStatus();
-    showAll();
+    window->setWindowTitle(QStringLiteral("kiru-view - ") + names.join(QStringLiteral(", ")));
+    updateStatus();
+    window->showAll();
 }
 
 void ViewWindow::setXAxis(XAxis axis) {
