@@ -3,6 +3,8 @@
 #include "data_file_reader.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -91,20 +93,89 @@ const char* parseInt32(const char* p, const char* end, std::int32_t& value) {
     return p;
 }
 
-// The same for the fast path: stops at the first byte that is not a digit, which the caller
+// The fast path reads numbers eight digits at a time. A block of 8 bytes is taken as one
+// 64-bit word, the first byte lowest (little-endian machines; others scan byte by byte).
+constexpr bool wordDigits = std::endian::native == std::endian::little;
+constexpr std::uint64_t eachByte(std::uint8_t byte) {
+    return 0x0101010101010101u * byte;
+}
+
+std::uint64_t load8(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+// How many of the word's bytes, from the first on, are digits (0 to 8). A byte passes when
+// its high nibble is 3 before and after adding 6 ('0' to '9'). A carry out of a byte only
+// happens for a byte above 0xF9, and only disturbs the bytes after that non-digit.
+inline unsigned leadingDigits(std::uint64_t word) {
+    const std::uint64_t high = eachByte(0xF0);
+    const std::uint64_t threes = eachByte(0x30);
+    const std::uint64_t other =
+        ((word & high) ^ threes) | (((word + eachByte(0x06)) & high) ^ threes);
+    return other == 0 ? 8u : static_cast<unsigned>(std::countr_zero(other)) / 8u;
+}
+
+// The value of the first count (1 to 8) digits of the word: they are moved to the top, the
+// bytes below become leading zeros, and three multiplications join them pairwise.
+inline std::uint64_t digitsValue(std::uint64_t word, unsigned count) {
+    word = (word << (8 * (8 - count))) & eachByte(0x0F);
+    word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFu;
+    word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFu;
+    return (word * 10000 + (word >> 32)) & 0xFFFFFFFFu;
+}
+
+constexpr std::array<std::uint64_t, 9> powersOfTen = {
+    1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
+
+// The digits at p, at most 16, with 16 bytes from p readable. Returns the position after
+// them (p when there is none), or nullptr for more than 16.
+inline const char* wordUnsigned(const char* p, std::uint64_t& value) {
+    const std::uint64_t first = load8(p);
+    const unsigned count = leadingDigits(first);
+    if (count < 8) {
+        value = count == 0 ? 0 : digitsValue(first, count);
+        return p + count;
+    }
+    const std::uint64_t second = load8(p + 8);
+    const unsigned more = leadingDigits(second);
+    if (more == 8)
+        return nullptr;
+    value = digitsValue(first, 8) * powersOfTen[more] + (more == 0 ? 0 : digitsValue(second, more));
+    return p + 8 + more;
+}
+
+// The same byte by byte; stops at the first byte that is not a digit, which the caller
 // guarantees to come before the buffer's end.
-inline const char* scanInt32(const char* p, std::int32_t& value) {
+const char* byteUnsigned(const char* p, std::uint64_t& value) {
+    const char* start = p;
+    std::uint64_t number = 0;
+    while (isDigit(*p))
+        number = number * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    value = number;
+    return p - start > 16 ? nullptr : p;
+}
+
+// Digits at p, word-wise when 16 bytes are readable before readableEnd.
+inline const char* scanUnsigned(const char* p, const char* readableEnd, std::uint64_t& value) {
+    if (wordDigits && readableEnd - p >= 16)
+        return wordUnsigned(p, value);
+    return byteUnsigned(p, value);
+}
+
+// A signed 32-bit number for the fast path: an optional "-" and 1 to 10 digits.
+inline const char* scanInt32(const char* p, const char* readableEnd, std::int32_t& value) {
     const bool negative = *p == '-';
     p += negative;
-    const char* digits = p;
     std::uint64_t magnitude = 0;
-    while (isDigit(*p))
-        magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p++ - '0');
-    if (p == digits || p - digits > 10 || magnitude > 2147483647u + std::uint64_t{negative})
+    const char* end = scanUnsigned(p, readableEnd, magnitude);
+    if (end == nullptr || end == p || end - p > 10 ||
+        magnitude > 2147483647u + std::uint64_t{negative})
         return nullptr;
     value = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
                                                : static_cast<std::int64_t>(magnitude));
-    return p;
+    return end;
 }
 
 const char* skipSpaces(const char* p, const char* end) {
@@ -116,8 +187,9 @@ const char* skipSpaces(const char* p, const char* end) {
 class Parser {
 public:
     // Takes the complete lines at the start of the bytes; returns how many bytes they
-    // hold (the rest is an unfinished line).
-    std::size_t feed(const char* data, std::size_t size);
+    // hold (the rest is an unfinished line). padding: how many bytes after them may be
+    // read (never used).
+    std::size_t feed(const char* data, std::size_t size, std::size_t padding = 0);
     // The bytes after the last line end, then the end of the file.
     void finish(std::string_view rest);
     // The unfinished line filled a whole block.
@@ -138,6 +210,7 @@ private:
     std::size_t m_line = 0;       // lines taken so far; the current one while it is parsed
     std::size_t m_emptyFrom = 0;  // first of the empty lines seen since the last row
     bool m_lineEnded = true;      // whether the current line has a line end
+    const char* m_readableEnd = nullptr; // of the bytes being fed
 };
 
 void Parser::fail(const std::string& reason) const {
@@ -154,8 +227,9 @@ void Parser::lineTooLong(std::string_view start) {
          " MiB: not a data file");
 }
 
-std::size_t Parser::feed(const char* data, std::size_t size) {
+std::size_t Parser::feed(const char* data, std::size_t size, std::size_t padding) {
     const char* const end = data + size;
+    m_readableEnd = end + padding;
     const char* p = data;
     while (p != end) {
         if (m_line >= headerLines && m_emptyFrom == 0) {
@@ -190,23 +264,21 @@ const char* Parser::takeRows(const char* p, const char* end) {
     std::vector<std::int32_t>& distances = m_content.distances;
     std::uint64_t expected = distances.size() + 1;
     while (p != last) {
-        const char* q = p;
         std::uint64_t number = 0;
-        while (isDigit(*q))
-            number = number * 10 + static_cast<std::uint64_t>(*q++ - '0');
-        if (*q != ';' || number != expected || q - p > 19)
+        const char* q = scanUnsigned(p, m_readableEnd, number);
+        if (q == nullptr || *q != ';' || number != expected)
             return p;
         ++q;
         while (*q == ' ')
             ++q;
         std::int32_t time;
         std::int32_t distance;
-        if ((q = scanInt32(q, time)) == nullptr || *q != ';')
+        if ((q = scanInt32(q, m_readableEnd, time)) == nullptr || *q != ';')
             return p;
         ++q;
         while (*q == ' ')
             ++q;
-        if ((q = scanInt32(q, distance)) == nullptr)
+        if ((q = scanInt32(q, m_readableEnd, distance)) == nullptr)
             return p;
         if (*q == '\r')
             ++q;
@@ -381,7 +453,9 @@ DataFileContent readDataFile(const std::string& path) {
         throw DataFileReadError(0, "cannot open it: " +
                                        (errno != 0 ? systemMessage(errno) : "access failed"));
     }
-    const auto buffer = std::make_unique_for_overwrite<char[]>(blockSize);
+    // Zeroed room after the block lets the fast path read whole words up to its end.
+    constexpr std::size_t padding = 16;
+    const auto buffer = std::make_unique<char[]>(blockSize + padding);
     Parser parser;
     std::size_t kept = 0;       // the unfinished line at the buffer's start
     std::uint64_t consumed = 0; // bytes of whole lines taken
@@ -392,7 +466,7 @@ DataFileContent readDataFile(const std::string& path) {
         if (in.bad())
             throw DataFileReadError(0, "reading failed: " + systemMessage(errno ? errno : EIO));
         const std::size_t held = kept + got;
-        const std::size_t taken = parser.feed(buffer.get(), held);
+        const std::size_t taken = parser.feed(buffer.get(), held, blockSize + padding - held);
         consumed += taken;
         kept = held - taken;
         if (got == 0 || in.eof()) {
