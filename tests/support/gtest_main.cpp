@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
+// The GoogleTest entry of every test that needs Qt: the station's own application object
+// (with its event guard), on the offscreen platform unless another one is asked for, since
+// test discovery runs without a display. Standard C++ tests use GoogleTest's own entry.
+
+#include "ui/error/station_application.h"
+
+#include <QtGlobal>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    kiru::StationApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
