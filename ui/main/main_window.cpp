@@ -192,13 +192,16 @@ void MainWindow::setUpPortAndStart() {
 }
 
 void MainWindow::saveData() {
-    const std::optional<QString> path = m_askFileName(this);
+    const std::optional<QString> path = m_askFileName.ask(this);
     if (!path) {
         return;
     }
     m_endStamp = currentTimeOfDay();
     writeDataFile(QFile::encodeName(*path).toStdString(), m_measurement->store(), m_startStamp,
                   m_endStamp);
+    if (m_askFileName.saved) {
+        m_askFileName.saved(*path); // proposed again only once a file was written there
+    }
 }
 
 void MainWindow::toggleMeasurement() {
