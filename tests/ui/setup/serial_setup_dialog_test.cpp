@@ -3,9 +3,9 @@
 // The port setup dialog, offscreen.
 #include "serial/port_list.h"
 #include "serial/serial_link.h"
-#include "serial/serial_setup_dialog.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/pty_pair.h"
+#include "ui/setup/serial_setup_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>
