@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // Opening a data file in kiru-view: reading a full store's file (9,999,000 rows) and building
-// the chart series with its pyramid, against a plain read of the same bytes in the same
-// blocks. The file is written once by the station's own writer; after one warm-up round
+// the chart series with its pyramid (on a second thread, block by block as they are read),
+// against a plain read of the same bytes in the same blocks. The file is written once by the station's own writer; after one warm-up round
 // (which also brings the file into the page cache), rounds alternate which of the two goes
 // first and the best round of each counts.
 //
@@ -92,10 +92,9 @@ int main(int argc, char** argv) {
         auto runOpen = [&] {
             const std::clock_t cpuStart = std::clock();
             open = seconds([&] {
-                const kiru::DataFileContent content = kiru::readDataFile(path.string());
-                kiru::PointSeries series;
-                kiru::fillSeries(series, content, kiru::XAxis::Index);
-                points = series.size();
+                const kiru::LoadedRecording loaded =
+                    kiru::loadRecording(path.string(), kiru::XAxis::Index);
+                points = loaded.series.size();
             });
             openCpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         };
