@@ -8,7 +8,7 @@
 #include "graph_commands.h"
 #include "measurement_controller.h"
 #include "serial/serial_link.h"
-#include "serial/serial_setup_dialog.h"
+#include "ui/setup/serial_setup_dialog.h"
 #include "ui/help/help_window.h"
 #include "ui_main_window.h"
 
