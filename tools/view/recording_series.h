@@ -4,7 +4,7 @@
 // A recording read from a data file, turned into the points of a chart series.
 
 #include "core/data_file_reader.h"
-#include "ui/graph/point_series.h"
+#include "ui/graph/model/point_series.h"
 
 #include <QColor>
 #include <span>
