@@ -225,6 +225,7 @@ void MainWindow::clearGraph() {
 
 void MainWindow::showPortHelp() {
     if (m_help) {
+        m_help->setWindowState(m_help->windowState() & ~Qt::WindowMinimized);
         m_help->show();
         m_help->raise();
         m_help->activateWindow();
