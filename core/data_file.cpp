@@ -36,9 +36,11 @@ constexpr std::size_t blockSize = std::size_t{256} << 10; // stays in the CPU's 
 constexpr std::size_t maxLineLength = 64;
 constexpr std::size_t bufferSize = blockSize + maxLineLength;
 
-// When this process started, near enough: a temporary file older than that was left by
-// another save that never finished.
-const fs::file_time_type processStart = fs::file_time_type::clock::now();
+// When this process started, less a margin for file systems (and runtimes) that keep file
+// times in whole seconds: a temporary file older than that was left by a save that never
+// finished.
+const fs::file_time_type processStart =
+    fs::file_time_type::clock::now() - std::chrono::seconds(2);
 
 [[noreturn]] void fail(int systemCode) {
     throw DataFileError(dataFileErrorMessage(systemCode), systemCode);

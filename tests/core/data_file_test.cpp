@@ -157,7 +157,7 @@ TEST_F(DataFileTest, LeftoverTemporaryFilesAreRemovedByTheNextSave) {
         {".kiru-fedcba9876543210.tmp", false, false}, // a save running right now
         {".kiru-notes.tmp", true, false},
         {"kiru-0123456789abcdef.tmp", true, false},
-        {".kiru-0123456789ABCDEF.tmp", true, false},
+        {".kiru-00000000DEADBEEF.tmp", true, false}, // on Windows, names ignore case
     };
     for (const Leftover& leftover : leftovers) {
         writeFile(folder / leftover.name, "half a file");
