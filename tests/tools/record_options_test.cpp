@@ -89,6 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ValidCase{"CheckpointOff",
                               {"--checkpoint", "0"},
                               [](const RecordOptions& o) { EXPECT_EQ(o.checkpointMs, 0); }},
+                    ValidCase{"Overwrite",
+                              {"--overwrite"},
+                              [](const RecordOptions& o) { EXPECT_TRUE(o.overwrite); }},
                     ValidCase{"CheckpointFractional",
                               {"--checkpoint", "0.25"},
                               [](const RecordOptions& o) { EXPECT_EQ(o.checkpointMs, 250); }}),
@@ -145,13 +148,38 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"UnknownParity", required({"--parity", "strange"}), "--parity expects"},
         InvalidCase{"UnknownStopBits", required({"--stop-bits", "3"}), "--stop-bits expects"},
         InvalidCase{"UnknownFlow", required({"--flow", "rts"}), "--flow expects"},
-        InvalidCase{"HelpWithValue", {"--help=yes"}, "--help takes no value"}),
+        InvalidCase{"HelpWithValue", {"--help=yes"}, "--help takes no value"},
+        InvalidCase{"OverwriteWithValue", required({"--overwrite=no"}),
+                    "--overwrite takes no value"},
+        InvalidCase{"OutputToStandardOutput", {"--port", "SIM", "--output", "-"},
+                    "--output - (standard output) is not supported: give the name of a file"},
+        InvalidCase{"LoneDash", required({"-"}), "unexpected argument \"-\""}),
     [](const testing::TestParamInfo<InvalidCase>& info) { return info.param.name; });
 
 TEST(RecordOptions, HelpNeedsNothingElse) {
-    const OptionsResult result = parseRecordOptions({"--help"});
-    ASSERT_TRUE(result.options);
-    EXPECT_TRUE(result.options->help);
+    for (const char* help : {"--help", "-h", "--help-all"}) {
+        const OptionsResult result = parseRecordOptions({help});
+        ASSERT_TRUE(result.options) << help;
+        EXPECT_TRUE(result.options->help) << help;
+    }
+}
+
+TEST(RecordOptions, VersionNeedsNothingElse) {
+    for (const char* version : {"--version", "-v"}) {
+        const OptionsResult result = parseRecordOptions({version});
+        ASSERT_TRUE(result.options) << version;
+        EXPECT_TRUE(result.options->version) << version;
+    }
+    EXPECT_EQ(recordVersion(QStringLiteral("kiru-record")),
+              QStringLiteral("kiru-record %1\n").arg(QLatin1String(KIRU_VERSION)));
+}
+
+// The output's bytes from the raw arguments, whichever form names it.
+TEST(RecordOptions, RawOutputNameKeepsTheBytes) {
+    const QByteArray name("caf\xe9-\xff.csv");
+    EXPECT_EQ(rawOutputName({"--port", "SIM", "--output", name}), name);
+    EXPECT_EQ(rawOutputName({"--overwrite", "--output=" + name, "--count", "3"}), name);
+    EXPECT_EQ(rawOutputName({"--port", "SIM"}), QByteArray());
 }
 
 TEST(RecordOptions, UsageNamesEveryOption) {
@@ -159,7 +187,8 @@ TEST(RecordOptions, UsageNamesEveryOption) {
     EXPECT_TRUE(usage.startsWith(QLatin1String("Usage: kiru-record ")));
     for (const char* option :
          {"--port", "--baud", "--data-bits", "--parity", "--stop-bits", "--flow", "--period",
-          "--duration", "--count", "--output", "--checkpoint", "--help"}) {
+          "--duration", "--count", "--output", "--checkpoint", "--overwrite", "--help",
+          "--version"}) {
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
     }
 }
