@@ -39,8 +39,7 @@ constexpr std::size_t bufferSize = blockSize + maxLineLength;
 // When this process started, less a margin for file systems (and runtimes) that keep file
 // times in whole seconds: a temporary file older than that was left by a save that never
 // finished.
-const fs::file_time_type processStart =
-    fs::file_time_type::clock::now() - std::chrono::seconds(2);
+const fs::file_time_type processStart = fs::file_time_type::clock::now() - std::chrono::seconds(2);
 
 [[noreturn]] void fail(int systemCode) {
     throw DataFileError(dataFileErrorMessage(systemCode), systemCode);
@@ -211,8 +210,8 @@ private:
     std::unique_ptr<char[]> m_buffer;
 };
 
-void writeContentToFile(files::WritableFile& file, const SampleStore& store,
-                        const TimeOfDay& start, const TimeOfDay& end) {
+void writeContentToFile(files::WritableFile& file, const SampleStore& store, const TimeOfDay& start,
+                        const TimeOfDay& end) {
     FileBlocks blocks(file);
     writeContent(blocks, store, start, end);
 }

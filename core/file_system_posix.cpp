@@ -170,8 +170,7 @@ int resolveTarget(const fs::path& name, Target& target) {
         if (!mayFollow(info, folderInfo)) {
             return EACCES;
         }
-        std::vector<char> text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) +
-                               1);
+        std::vector<char> text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
         const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
         if (length < 0) {
             return errno;
@@ -241,8 +240,7 @@ int WritableFile::reserve(std::uint64_t size) {
     if (size == 0) {
         return 0;
     }
-    const int result =
-        ::posix_fallocate(static_cast<int>(m_handle), 0, static_cast<off_t>(size));
+    const int result = ::posix_fallocate(static_cast<int>(m_handle), 0, static_cast<off_t>(size));
     // File systems without the feature say so; only a lack of space matters.
     return result == ENOSPC || result == EDQUOT || result == EFBIG ? result : 0;
 }
@@ -319,8 +317,8 @@ int openInPlace(const Target& target, WritableFile& file) {
 }
 
 int checkWritable(const Target& target) {
-    const int fd = openNoInterrupt(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW |
-                                                            O_NOCTTY | O_NONBLOCK);
+    const int fd = openNoInterrupt(target.path.c_str(),
+                                   O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return errno;
     }

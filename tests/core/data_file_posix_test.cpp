@@ -267,8 +267,7 @@ TEST_F(DataFileTest, TemporaryFileIsPrivateWhileItFills) {
     ASSERT_TRUE(done);
     ASSERT_FALSE(seen.empty());
     for (const auto& [name, mode] : seen) {
-        EXPECT_EQ(mode & (fs::perms::group_all | fs::perms::others_all), fs::perms::none)
-            << name;
+        EXPECT_EQ(mode & (fs::perms::group_all | fs::perms::others_all), fs::perms::none) << name;
     }
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -446,7 +445,6 @@ TEST(DataFileErrorMessage, PosixMapping) {
     EXPECT_NE(other.find("File too large"), std::string::npos) << other;
     EXPECT_NE(other.find(std::to_string(EFBIG)), std::string::npos) << other;
 }
-
 
 } // namespace
 } // namespace kiru

@@ -135,7 +135,9 @@ TEST_F(DataFileTest, NonAsciiNameIsKept) {
     const std::u8string path = (folder / fs::path(name)).u8string();
     writeDataFile(std::string(path.begin(), path.end()), store, start, end);
     // Compared as bytes (this GoogleTest cannot print UTF-8 strings).
-    const auto bytes = [](const std::u8string& text) { return std::string(text.begin(), text.end()); };
+    const auto bytes = [](const std::u8string& text) {
+        return std::string(text.begin(), text.end());
+    };
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
         names.insert(bytes(entry.path().filename().u8string()));

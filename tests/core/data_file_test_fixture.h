@@ -36,7 +36,8 @@ inline std::set<std::string> listFolder(const fs::path& folder) {
     return names;
 }
 
-inline void fill(SampleStore& store, std::initializer_list<std::pair<std::int32_t, std::int32_t>> rows) {
+inline void fill(SampleStore& store,
+                 std::initializer_list<std::pair<std::int32_t, std::int32_t>> rows) {
     for (const auto& [time, distance] : rows) {
         ASSERT_TRUE(store.store(time, distance));
         store.advance();
@@ -48,8 +49,8 @@ protected:
     void SetUp() override {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
         const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        folder = fs::temp_directory_path() / (std::string("kiru_core_test_") + info->name() +
-                                              "_" + std::to_string(now));
+        folder = fs::temp_directory_path() /
+                 (std::string("kiru_core_test_") + info->name() + "_" + std::to_string(now));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }

@@ -320,8 +320,8 @@ QByteArray rawOutputName(const QList<QByteArray>& rawArguments) {
         if (argument.startsWith("--output=")) {
             return argument.mid(9);
         }
-        if (argument.startsWith("--") && !argument.contains('=') &&
-            i + 1 < rawArguments.size() && !rawArguments[i + 1].startsWith("--")) {
+        if (argument.startsWith("--") && !argument.contains('=') && i + 1 < rawArguments.size() &&
+            !rawArguments[i + 1].startsWith("--")) {
             ++i; // the value of another option
         }
     }
