@@ -52,49 +52,48 @@ TEST_P(RecordOptionsValid, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordOptionsValid,
-    testing::Values(ValidCase{"LineSettings",
-                              {"--baud", "9600", "--data-bits", "7", "--parity", "even",
-                               "--stop-bits", "2", "--flow", "none"},
-                              [](const RecordOptions& o) {
-                                  EXPECT_EQ(o.serial.baudRate, 9600);
-                                  EXPECT_EQ(o.serial.dataBits, QSerialPort::Data7);
-                                  EXPECT_EQ(o.serial.parity, QSerialPort::EvenParity);
-                                  EXPECT_EQ(o.serial.stopBits, QSerialPort::TwoStop);
-                                  EXPECT_EQ(o.serial.flowControl, QSerialPort::NoFlowControl);
-                              }},
-                    ValidCase{
-                        "EqualsFormAndCaseInsensitiveNames",
-                        {"--parity=MARK", "--flow=Software", "--stop-bits=1.5", "--data-bits=5"},
-                        [](const RecordOptions& o) {
-                            EXPECT_EQ(o.serial.parity, QSerialPort::MarkParity);
-                            EXPECT_EQ(o.serial.flowControl, QSerialPort::SoftwareControl);
-                            EXPECT_EQ(o.serial.stopBits, QSerialPort::OneAndHalfStop);
-                            EXPECT_EQ(o.serial.dataBits, QSerialPort::Data5);
-                        }},
-                    ValidCase{"PeriodLowest",
-                              {"--period", "1"},
-                              [](const RecordOptions& o) { EXPECT_EQ(o.periodMs, 1); }},
-                    ValidCase{"PeriodHighest",
-                              {"--period=1000"},
-                              [](const RecordOptions& o) { EXPECT_EQ(o.periodMs, 1000); }},
-                    ValidCase{"FractionalDuration",
-                              {"--duration", "1.5"},
-                              [](const RecordOptions& o) { EXPECT_EQ(o.durationMs, 1500); }},
-                    ValidCase{"CountAndDurationTogether",
-                              {"--count", "10", "--duration", "3600"},
-                              [](const RecordOptions& o) {
-                                  EXPECT_EQ(o.count, 10);
-                                  EXPECT_EQ(o.durationMs, 3'600'000);
-                              }},
-                    ValidCase{"CheckpointOff",
-                              {"--checkpoint", "0"},
-                              [](const RecordOptions& o) { EXPECT_EQ(o.checkpointMs, 0); }},
-                    ValidCase{"Overwrite",
-                              {"--overwrite"},
-                              [](const RecordOptions& o) { EXPECT_TRUE(o.overwrite); }},
-                    ValidCase{"CheckpointFractional",
-                              {"--checkpoint", "0.25"},
-                              [](const RecordOptions& o) { EXPECT_EQ(o.checkpointMs, 250); }}),
+    testing::Values(
+        ValidCase{"LineSettings",
+                  {"--baud", "9600", "--data-bits", "7", "--parity", "even", "--stop-bits", "2",
+                   "--flow", "none"},
+                  [](const RecordOptions& o) {
+                      EXPECT_EQ(o.serial.baudRate, 9600);
+                      EXPECT_EQ(o.serial.dataBits, QSerialPort::Data7);
+                      EXPECT_EQ(o.serial.parity, QSerialPort::EvenParity);
+                      EXPECT_EQ(o.serial.stopBits, QSerialPort::TwoStop);
+                      EXPECT_EQ(o.serial.flowControl, QSerialPort::NoFlowControl);
+                  }},
+        ValidCase{"EqualsFormAndCaseInsensitiveNames",
+                  {"--parity=MARK", "--flow=Software", "--stop-bits=1.5", "--data-bits=5"},
+                  [](const RecordOptions& o) {
+                      EXPECT_EQ(o.serial.parity, QSerialPort::MarkParity);
+                      EXPECT_EQ(o.serial.flowControl, QSerialPort::SoftwareControl);
+                      EXPECT_EQ(o.serial.stopBits, QSerialPort::OneAndHalfStop);
+                      EXPECT_EQ(o.serial.dataBits, QSerialPort::Data5);
+                  }},
+        ValidCase{"PeriodLowest",
+                  {"--period", "1"},
+                  [](const RecordOptions& o) { EXPECT_EQ(o.periodMs, 1); }},
+        ValidCase{"PeriodHighest",
+                  {"--period=1000"},
+                  [](const RecordOptions& o) { EXPECT_EQ(o.periodMs, 1000); }},
+        ValidCase{"FractionalDuration",
+                  {"--duration", "1.5"},
+                  [](const RecordOptions& o) { EXPECT_EQ(o.durationMs, 1500); }},
+        ValidCase{"CountAndDurationTogether",
+                  {"--count", "10", "--duration", "3600"},
+                  [](const RecordOptions& o) {
+                      EXPECT_EQ(o.count, 10);
+                      EXPECT_EQ(o.durationMs, 3'600'000);
+                  }},
+        ValidCase{"CheckpointOff",
+                  {"--checkpoint", "0"},
+                  [](const RecordOptions& o) { EXPECT_EQ(o.checkpointMs, 0); }},
+        ValidCase{
+            "Overwrite", {"--overwrite"}, [](const RecordOptions& o) { EXPECT_TRUE(o.overwrite); }},
+        ValidCase{"CheckpointFractional",
+                  {"--checkpoint", "0.25"},
+                  [](const RecordOptions& o) { EXPECT_EQ(o.checkpointMs, 250); }}),
     [](const testing::TestParamInfo<ValidCase>& info) { return info.param.name; });
 
 struct InvalidCase {
@@ -151,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"HelpWithValue", {"--help=yes"}, "--help takes no value"},
         InvalidCase{"OverwriteWithValue", required({"--overwrite=no"}),
                     "--overwrite takes no value"},
-        InvalidCase{"OutputToStandardOutput", {"--port", "SIM", "--output", "-"},
+        InvalidCase{"OutputToStandardOutput",
+                    {"--port", "SIM", "--output", "-"},
                     "--output - (standard output) is not supported: give the name of a file"},
         InvalidCase{"LoneDash", required({"-"}), "unexpected argument \"-\""}),
     [](const testing::TestParamInfo<InvalidCase>& info) { return info.param.name; });
@@ -185,10 +185,9 @@ TEST(RecordOptions, RawOutputNameKeepsTheBytes) {
 TEST(RecordOptions, UsageNamesEveryOption) {
     const QString usage = recordUsage(QStringLiteral("kiru-record"));
     EXPECT_TRUE(usage.startsWith(QLatin1String("Usage: kiru-record ")));
-    for (const char* option :
-         {"--port", "--baud", "--data-bits", "--parity", "--stop-bits", "--flow", "--period",
-          "--duration", "--count", "--output", "--checkpoint", "--overwrite", "--help",
-          "--version"}) {
+    for (const char* option : {"--port", "--baud", "--data-bits", "--parity", "--stop-bits",
+                               "--flow", "--period", "--duration", "--count", "--output",
+                               "--checkpoint", "--overwrite", "--help", "--version"}) {
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
     }
 }
