@@ -17,8 +17,10 @@
 #include <QThread>
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -568,6 +570,29 @@ TEST_F(RecordOutput, ExistingFileIsReplacedWithOverwrite) {
     startOnSim({"--output", output, "--count", "2", "--overwrite"});
     EXPECT_EQ(m_recorder.waitForExit(), 0) << m_recorder.err().toStdString();
     EXPECT_EQ(readDataFile(output).rows.size(), 2u);
+}
+
+// A name whose bytes are not valid UTF-8 is saved under exactly those bytes.
+TEST_F(RecordOutput, NameBytesAreKept) {
+    // The bytes cannot pass through QProcess's text arguments: the shell makes them.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
+    m_recorder.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("exec \"$0\" --port SIM --period 20 --count 2 --output "
+                                     "\"$1/$(printf 'caf\\351-\\377.csv')\""),
+                      recorderPath, m_dir.path()},
+                     environment);
+    EXPECT_EQ(m_recorder.waitForExit(), 0) << m_recorder.err().toStdString();
+    // Listed by bytes: Qt's text listing cannot show such a name (nor remove it).
+    std::set<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(QFile::encodeName(m_dir.path()).toStdString())) {
+        names.insert(entry.path().filename().string());
+    }
+    const std::string name("caf\xe9-\xff.csv");
+    EXPECT_EQ(names, std::set<std::string>{name});
+    std::filesystem::remove(QFile::encodeName(m_dir.path()).toStdString() + '/' + name);
 }
 
 // Each name the final save would fail on is refused before recording starts, and nothing is
