@@ -78,6 +78,17 @@ TEST(GraphWindow, StartsHiddenWithCaptionBoundsAndChartLayout) {
     EXPECT_EQ(w.chart()->geometry(), QRect(50, 0, 650, 300));
 }
 
+TEST(GraphWindow, ShowGraphBringsBackAMinimizedWindow) {
+    GraphWindow w;
+    w.showGraph();
+    w.showMinimized();
+    ASSERT_TRUE(w.windowState() & Qt::WindowMinimized);
+    w.showGraph();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+}
+
 TEST(GraphWindow, ShowGraphShowsMaximizedAndCloseOnlyHides) {
     GraphWindow w;
     w.showGraph();
@@ -363,8 +374,10 @@ TEST_P(ChartRendering, MatchesEverySegmentDrawnOnItsOwn) {
     QImage expected = chart->toPixmap(900, 400, scale).toImage();
     measurement->setVisible(true);
 
-    // Compare inside the plot area, clear of the axis lines drawn over its edges.
-    const QRect inside = chart->axisRect()->rect().adjusted(2, 2, -2, -2);
+    // Compare over the whole plot area and into its inner margin: the axis lines lie
+    // outside it.
+    const int margin = kPlotInnerMargin - 1;
+    const QRect inside = chart->axisRect()->rect().adjusted(-margin, -margin, margin, margin);
     {
         QPainter painter(&expected);
         painter.scale(scale, scale);
@@ -391,6 +404,41 @@ TEST_P(ChartRendering, MatchesEverySegmentDrawnOnItsOwn) {
         }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(blue, 1000);
+}
+
+// Points on the edges of the automatic range are drawn, over the axes: the start stroke
+// at x = 0, a stretch along y = 0 (the lowest row), the highest point and the newest
+// reading in the last column.
+TEST_P(ChartRendering, DrawsPointsOnTheEdgesOfTheRange) {
+    const double scale = GetParam();
+    GraphWindow w;
+    clearGraph(w, 0); // marker (120, 0) and start point (0, 0)
+    w.addPoint(0, 400);
+    for (int x = 1; x <= 80; ++x)
+        w.addPoint(x, 0);
+    w.addPoint(130, 250);
+    QCustomPlot* chart = w.chart();
+    chart->resize(600, 300);
+    chart->replot();
+    ASSERT_EQ(xRange(w), QCPRange(0, 130));
+    ASSERT_EQ(yRange(w), QCPRange(0, 400));
+    auto* measurement = qobject_cast<SeriesPlottable*>(chart->plottable(2));
+    ASSERT_NE(measurement, nullptr);
+    const QImage image = chart->toPixmap(600, 300, scale).toImage();
+    const DeviceMapping m = measurement->deviceMapping(QTransform::fromScale(scale, scale));
+
+    struct Edge {
+        const char* name;
+        double x, y;
+    };
+    for (const Edge& edge : {Edge{"start stroke at x = 0", 0, 200},
+                             Edge{"stretch on y = 0", 40, 0}, Edge{"highest point", 0, 400},
+                             Edge{"newest reading, last column", 130, 250}}) {
+        const QPoint pixel(static_cast<int>(m.x.snapped(edge.x)),
+                           static_cast<int>(m.y.snapped(edge.y)));
+        EXPECT_EQ(QColor(image.pixel(pixel)), QColor(Qt::blue))
+            << edge.name << " at " << pixel.x() << "," << pixel.y();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, ChartRendering, ::testing::Values(1.0, 2.0),

@@ -305,6 +305,26 @@ TEST_F(MainWindowTest, ShowGraphAndHelpMenuItemsShowTheirWindows) {
     EXPECT_TRUE(help.isVisible());
 }
 
+// Both menu items bring a minimized window back, in the state it had before.
+TEST_F(MainWindowTest, ShowGraphAndHelpMenuItemsRestoreMinimizedWindows) {
+    struct Case {
+        const char* action;
+        QWidget* window;
+    };
+    for (const Case& c : {Case{"showGraphAction", &graph}, Case{"portHelpAction", &help}}) {
+        SCOPED_TRACE(c.action);
+        action(c.action)->trigger();
+        const Qt::WindowStates shownState = c.window->windowState();
+        c.window->showMinimized();
+        ASSERT_TRUE(c.window->windowState() & Qt::WindowMinimized);
+        action(c.action)->trigger();
+        EXPECT_TRUE(c.window->isVisible());
+        EXPECT_FALSE(c.window->windowState() & Qt::WindowMinimized);
+        EXPECT_EQ(c.window->windowState() & Qt::WindowMaximized,
+                  shownState & Qt::WindowMaximized);
+    }
+}
+
 TEST_F(MainWindowTest, DoubleClicksOnTheFreeAreaToggleTheRawTextAndPeriodControls) {
     const char* controls[] = {"rawChunkEdit", "periodEdit", "periodSlider", "periodLabel"};
     auto shown = [&] {
