@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -149,6 +150,21 @@ TEST(PortDescription, SaysWhatIsKnown) {
               QStringLiteral("USB Serial, 1a86:7523"))
         << "a manufacturer equal to the product is said once";
     EXPECT_EQ(describePort({"", "", std::nullopt, std::nullopt, ""}), QString());
+}
+
+// A typed port name is taken exactly as typed, also when a listed port ("SIM") differs
+// from it only in case: device names are case-sensitive ("ttys0" is not "ttyS0").
+TEST(SetupDialog, TypedPortKeepsItsCase) {
+    for (const char* typed : {"sim", "Sim", "sIM", "si"}) {
+        SerialSetupDialog dialog(SerialSettings{}, nullptr);
+        dialog.show();
+        QLineEdit* field = combo(dialog, "portCombo")->lineEdit();
+        ASSERT_NE(field, nullptr);
+        field->clear();
+        QTest::keyClicks(field, QString::fromLatin1(typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(dialog.settings().device.toStdString(), typed);
+    }
 }
 
 struct ChoiceCase {
