@@ -6,9 +6,9 @@
 // readings, the cost of one tick and the longest stall of the event loop.
 //
 //   acquisition_bench [--seconds S] [--rate FRAMES_PER_S] [--points N]
+#include "tests/support/window_driver.h"
 #include "ui/graph/graph_window.h"
 #include "ui/main/main_window.h"
-#include "window_driver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The serial link on pseudo-terminals and on the simulated sensor port.
-#include "pty_pair.h"
 #include "serial/serial_link.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/wait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,7 +17,7 @@ namespace {
 
 using test::DeviceProbe;
 using test::PtyPair;
-using test::waitUntil;
+using test::waitFor;
 
 SerialSettings settingsFor(const std::string& path) {
     SerialSettings settings;
@@ -36,7 +37,7 @@ std::string errorOf(const std::function<void()>& action) {
 // Reads until `expected` bytes came or the deadline passed.
 std::string readAtLeast(SerialLink& link, std::size_t expected) {
     std::string received;
-    waitUntil([&] {
+    waitFor([&] {
         if (link.dataAvailable()) {
             received += link.readData();
         }
@@ -48,8 +49,8 @@ std::string readAtLeast(SerialLink& link, std::size_t expected) {
 // Waits until `count` bytes wait at the device. The event loop does not run meanwhile, so
 // the link cannot take them in behind the test's back.
 bool arrived(const DeviceProbe& probe, std::size_t count) {
-    return waitUntil([&] { return probe.waitingBytes() == static_cast<int>(count); },
-                     std::chrono::seconds(5), false);
+    return waitFor([&] { return probe.waitingBytes() == static_cast<int>(count); },
+                   std::chrono::seconds(5), test::Events::Hold);
 }
 
 // True when another program taking an advisory lock on the device fails.
@@ -275,7 +276,9 @@ protected:
     }
 
     std::string linkPath() const { return dir.filePath(QStringLiteral("sensor")).toStdString(); }
-    bool eventLoop() const { return GetParam(); }
+    test::Events eventLoop() const {
+        return GetParam() ? test::Events::Process : test::Events::Hold;
+    }
 
     QTemporaryDir dir;
     PtyPair first;
@@ -291,7 +294,7 @@ TEST_P(LinkThroughSymlink, ADeviceThatVanishesIsRecordedNotRaised) {
     QFile::remove(QString::fromStdString(linkPath()));
 
     std::string after;
-    EXPECT_TRUE(waitUntil(
+    EXPECT_TRUE(waitFor(
         [&] {
             if (link.dataAvailable()) {
                 after += link.readData();
@@ -311,7 +314,7 @@ TEST_P(LinkThroughSymlink, ReopensTheDeviceWhenItComesBackUnderTheSamePath) {
     link.setSettings(settings);
     link.open();
     first.closeController();
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(waitFor(
         [&] {
             link.dataAvailable();
             return !link.lastError().isEmpty();
@@ -322,7 +325,7 @@ TEST_P(LinkThroughSymlink, ReopensTheDeviceWhenItComesBackUnderTheSamePath) {
     test::pointLink(linkPath(), second.path());
     DeviceProbe probe(second.path());
     std::string received;
-    EXPECT_TRUE(waitUntil(
+    EXPECT_TRUE(waitFor(
         [&] {
             second.write("YY7T7E\r\n");
             if (link.dataAvailable()) {
@@ -376,7 +379,7 @@ TEST(SimulatedPort, DeliversWellFormedFramesAtTheChosenRate) {
 
     std::string received;
     int reads = 0;
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(waitFor(
         [&] {
             if (link.dataAvailable()) {
                 received += link.readData();
@@ -384,7 +387,7 @@ TEST(SimulatedPort, DeliversWellFormedFramesAtTheChosenRate) {
             }
             return received.size() > 400;
         },
-        std::chrono::seconds(10), false));
+        std::chrono::seconds(10), test::Events::Hold));
     const qint64 elapsedMs = clock.elapsed();
     const std::size_t cut = received.rfind("\r\n") + 2;
     const auto frames = framesIn(received.substr(0, cut));

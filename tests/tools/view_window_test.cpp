@@ -3,11 +3,10 @@
 // kiru-view's window: files become series of their own, files that are not data files are
 // named with their line and reason, and the X axis switches between number and time.
 #include "core/data_file.h"
+#include "tests/support/wait.h"
 #include "tools/view/view_window.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -44,16 +43,14 @@ protected:
         return path;
     }
 
-    // Opens the files and waits (at most 10 s) until every one is read.
+    // Opens the files and waits until every one is read.
     void open(const QStringList& paths) {
         bool finished = false;
         QObject::connect(&m_window, &ViewWindow::finishedLoading, &m_window,
                          [&finished] { finished = true; });
         m_window.openFiles(paths);
-        const QDeadlineTimer deadline(10'000);
-        while (!finished && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(finished) << "the files were not read in time";
+        ASSERT_TRUE(test::waitFor([&finished] { return finished; }))
+            << "the files were not read in time";
         EXPECT_FALSE(m_window.isLoading());
     }
 

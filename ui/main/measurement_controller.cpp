@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "measurement_controller.h"
 
-#include "app/error_report.h"
 #include "graph_commands.h"
+#include "ui/error/error_report.h"
 
 namespace kiru {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The graph window as the commands and the tick use it, and as the user handles it.
+#include "tests/support/wait.h"
 #include "ui/graph/graph_window.h"
 #include "ui/graph/series_plottable.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -34,15 +34,7 @@ void clearGraph(GraphWindow& w, int yScale) {
     w.addPoint(0, 0);
 }
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using test::waitFor;
 
 void drainEvents() {
     for (int i = 0; i < 5; ++i) {
@@ -74,7 +66,7 @@ TEST(GraphWindow, StartsHiddenWithCaptionBoundsAndChartLayout) {
 
     w.resize(700, 300);
     w.show();
-    ASSERT_TRUE(waitUntil([&] { return w.chart()->width() == 650; }));
+    ASSERT_TRUE(waitFor([&] { return w.chart()->width() == 650; }));
     EXPECT_EQ(w.chart()->geometry(), QRect(50, 0, 650, 300));
 }
 
@@ -218,13 +210,13 @@ protected:
     void SetUp() override {
         window.resize(1042, 454);
         window.show();
-        ASSERT_TRUE(waitUntil([&] { return window.chart()->width() == 992; }));
+        ASSERT_TRUE(waitFor([&] { return window.chart()->width() == 992; }));
         connection =
             QObject::connect(window.chart(), &QCustomPlot::afterReplot, [this] { ++replots; });
         clearGraph(window, 1000);
         for (int x = 0; x < 200; ++x)
             window.addPoint(x, 100 + x);
-        ASSERT_TRUE(waitUntil([&] { return replots > 0; }));
+        ASSERT_TRUE(waitFor([&] { return replots > 0; }));
         drainEvents();
         plot = window.chart()->axisRect()->rect();
     }
@@ -239,7 +231,7 @@ protected:
     }
     void replotAndSettle() {
         const int before = replots;
-        ASSERT_TRUE(waitUntil([&] { return replots > before; }));
+        ASSERT_TRUE(waitFor([&] { return replots > before; }));
         drainEvents();
     }
 
@@ -325,7 +317,7 @@ TEST_F(ShownGraph, BurstOfAddsMakesOneRepaint) {
     for (int i = 0; i < 1000; ++i)
         window.addPoint(200 + i, i % 37);
     EXPECT_EQ(replots, 0); // nothing is drawn inside the burst
-    ASSERT_TRUE(waitUntil([&] { return replots > 0; }));
+    ASSERT_TRUE(waitFor([&] { return replots > 0; }));
     drainEvents();
     EXPECT_EQ(replots, 1);
 }
@@ -344,7 +336,7 @@ TEST(GraphWindowHidden, DrawsNothingUntilShown) {
     EXPECT_EQ(w.measurementPointCount(), 1u); // the points were taken all the same
 
     w.showGraph();
-    EXPECT_TRUE(waitUntil([&] { return replots > 0; }));
+    EXPECT_TRUE(waitFor([&] { return replots > 0; }));
 }
 
 // Through the chart: the measurement line as the window draws it is pixel-identical to

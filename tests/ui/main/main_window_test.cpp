@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The main window offscreen: start state, layout, commands, menu and the save command.
-#include "app/error_report.h"
+#include "tests/support/window_driver.h"
+#include "ui/error/error_report.h"
 #include "ui/graph/graph_window.h"
 #include "ui/help/help_window.h"
 #include "ui/main/main_window.h"
 #include "ui/main/measurement_controller.h"
-#include "window_driver.h"
 
 #include <QAction>
 #include <QFile>
