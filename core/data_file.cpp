@@ -2,9 +2,10 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "data_file.h"
 
+#include "file_system.h"
+
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -17,106 +18,16 @@
 #include <system_error>
 #include <utility>
 
-// The platform-specific pieces: opening by a wide path on Windows, flushing a file to the
-// disk (_commit on Windows, fsync on POSIX, plus Linux's sync_file_range hint to start the
-// write-back early), and where the system error code comes from (_doserrno or errno).
-#ifdef _WIN32
-#include <io.h>
-#include <stdlib.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace kiru {
 
 namespace fs = std::filesystem;
+namespace files = file_system;
 
-// Failure handling: the message for the system's error code.
 std::string dataFileErrorMessage(int systemCode) {
-    auto runtimeError = [](int code) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%03d", code);
-        return std::string("Unknown Run-Time error : ") + number;
-    };
-#ifdef _WIN32
-    switch (systemCode) {
-    case 2: // ERROR_FILE_NOT_FOUND
-        return "File not found";
-    case 3:   // ERROR_PATH_NOT_FOUND
-    case 123: // ERROR_INVALID_NAME
-    case 206: // ERROR_FILENAME_EXCED_RANGE
-        return "Invalid filename";
-    case 4: // ERROR_TOO_MANY_OPEN_FILES
-        return "Too many open files";
-    case 5:   // ERROR_ACCESS_DENIED
-    case 32:  // ERROR_SHARING_VIOLATION
-    case 80:  // ERROR_FILE_EXISTS
-    case 145: // ERROR_DIR_NOT_EMPTY
-    case 183: // ERROR_ALREADY_EXISTS
-        return "Access denied";
-    case 6: // ERROR_INVALID_HANDLE
-        return "Invalid file handle";
-    case 15: // ERROR_INVALID_DRIVE
-        return "Invalid drive specified";
-    case 39:  // ERROR_HANDLE_DISK_FULL
-    case 112: // ERROR_DISK_FULL
-        return "Disk Full";
-    default:
-        break;
-    }
-    if (systemCode >= 19 && systemCode <= 31) {
-        return runtimeError(systemCode + 131);
-    }
-#else
-    switch (systemCode) {
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-        return "Disk Full";
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-        return "Invalid filename";
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EEXIST:
-    case ETXTBSY:
-        return "Access denied";
-    case EMFILE:
-    case ENFILE:
-        return "Too many open files";
-    case EBADF:
-        return "Invalid file handle";
-    case EROFS:
-        return runtimeError(150); // write-protected medium, system code 19
-    case EIO:
-        return runtimeError(162); // general device failure, system code 31
-    default:
-        break;
-    }
-#endif
-    return "Cannot write the data file: " + std::system_category().message(systemCode) +
-           " (system error " + std::to_string(systemCode) + ")";
+    return files::errorMessage(systemCode);
 }
 
 namespace {
-
-#ifdef _WIN32
-constexpr int diskFullCode = 112;   // ERROR_DISK_FULL
-constexpr int notFoundCode = 3;     // ERROR_PATH_NOT_FOUND
-constexpr int isFolderCode = 5;     // ERROR_ACCESS_DENIED
-constexpr int deviceErrorCode = 31; // ERROR_GEN_FAILURE
-constexpr int existsCode = 80;      // ERROR_FILE_EXISTS
-#else
-constexpr int diskFullCode = ENOSPC;
-constexpr int notFoundCode = ENOENT;
-constexpr int isFolderCode = EISDIR;
-constexpr int deviceErrorCode = EIO;
-constexpr int existsCode = EEXIST;
-#endif
 
 // Rows are formatted into one block and written when it is full.
 constexpr std::size_t blockSize = std::size_t{256} << 10; // stays in the CPU's cache
@@ -125,114 +36,24 @@ constexpr std::size_t blockSize = std::size_t{256} << 10; // stays in the CPU's 
 constexpr std::size_t maxLineLength = 64;
 constexpr std::size_t bufferSize = blockSize + maxLineLength;
 
+// When this process started, less a margin for file systems (and runtimes) that keep file
+// times in whole seconds: a temporary file older than that was left by a save that never
+// finished.
+const fs::file_time_type processStart = fs::file_time_type::clock::now() - std::chrono::seconds(2);
+
 [[noreturn]] void fail(int systemCode) {
     throw DataFileError(dataFileErrorMessage(systemCode), systemCode);
 }
 
-void clearSystemError() {
-    errno = 0;
-#ifdef _WIN32
-    _set_doserrno(0);
-#endif
+[[noreturn]] void fail(files::Failure failure) {
+    fail(files::codeOf(failure));
 }
 
-// The code of the failure just seen, or fallback when the system named none.
-int lastSystemError(int fallback) {
-#ifdef _WIN32
-    unsigned long code = 0;
-    if (_get_doserrno(&code) == 0 && code != 0) {
-        return static_cast<int>(code);
+void check(int systemCode) {
+    if (systemCode != 0) {
+        fail(systemCode);
     }
-    return errno == ENOSPC ? diskFullCode : fallback;
-#else
-    return errno != 0 ? errno : fallback;
-#endif
 }
-
-std::FILE* openFile(const fs::path& path, const char* mode) {
-    clearSystemError();
-#ifdef _WIN32
-    wchar_t wideMode[8] = {};
-    for (std::size_t i = 0; i + 1 < std::size(wideMode) && mode[i] != 0; ++i) {
-        wideMode[i] = static_cast<wchar_t>(mode[i]);
-    }
-    return _wfopen(path.c_str(), wideMode);
-#else
-    return std::fopen(path.c_str(), mode);
-#endif
-}
-
-bool flushToDisk(std::FILE* file) {
-#ifdef _WIN32
-    return _commit(_fileno(file)) == 0;
-#else
-    return fsync(fileno(file)) == 0;
-#endif
-}
-
-// A hint only: on Linux, start writing the given range to the disk now, without waiting, so
-// that the disk works while the next rows are formatted and the final flush has little left.
-void startWriteBack([[maybe_unused]] std::FILE* file, [[maybe_unused]] std::uint64_t offset,
-                    [[maybe_unused]] std::uint64_t size) {
-#ifdef __linux__
-    sync_file_range(fileno(file), static_cast<off_t>(offset), static_cast<off_t>(size),
-                    SYNC_FILE_RANGE_WRITE);
-#endif
-}
-
-// An open output file. The standard library buffers nothing: the rows are written in
-// large blocks of our own. The destructor closes a file that was not finished.
-class OutputFile {
-public:
-    // toDisk: a regular file that finish() flushes to the disk.
-    OutputFile(std::FILE* file, bool toDisk) : m_file(file), m_toDisk(toDisk) {
-        std::setvbuf(m_file, nullptr, _IONBF, 0);
-    }
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile() {
-        if (m_file != nullptr) {
-            std::fclose(m_file);
-        }
-    }
-
-    void write(const char* data, std::size_t size) {
-        clearSystemError();
-        if (size != 0 && std::fwrite(data, 1, size, m_file) != size) {
-            fail(lastSystemError(diskFullCode)); // a short write is "Disk Full"
-        }
-        m_written += size;
-        if (m_toDisk && m_written - m_writeBackStart >= writeBackStep) {
-            startWriteBack(m_file, m_writeBackStart, m_written - m_writeBackStart);
-            m_writeBackStart = m_written;
-        }
-    }
-
-    // Flushes (and, for a regular file, makes it reach the disk), then closes.
-    void finish() {
-        clearSystemError();
-        if (std::fflush(m_file) != 0) {
-            fail(lastSystemError(diskFullCode));
-        }
-        clearSystemError();
-        if (m_toDisk && !flushToDisk(m_file)) {
-            fail(lastSystemError(deviceErrorCode));
-        }
-        std::FILE* file = std::exchange(m_file, nullptr);
-        clearSystemError();
-        if (std::fclose(file) != 0) {
-            fail(lastSystemError(deviceErrorCode));
-        }
-    }
-
-private:
-    static constexpr std::uint64_t writeBackStep = std::uint64_t{8} << 20;
-
-    std::FILE* m_file;
-    bool m_toDisk;
-    std::uint64_t m_written = 0;
-    std::uint64_t m_writeBackStart = 0;
-};
 
 char* appendText(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
@@ -379,60 +200,94 @@ void writeContent(Output& out, const SampleStore& store, const TimeOfDay& start,
 // Writes each block as it is full.
 class FileBlocks {
 public:
-    explicit FileBlocks(OutputFile& file)
+    explicit FileBlocks(files::WritableFile& file)
         : m_file(file), m_buffer(std::make_unique_for_overwrite<char[]>(bufferSize)) {}
     char* block() { return m_buffer.get(); }
-    void commit(std::size_t size) { m_file.write(m_buffer.get(), size); }
+    void commit(std::size_t size) { check(m_file.write(m_buffer.get(), size)); }
 
 private:
-    OutputFile& m_file;
+    files::WritableFile& m_file;
     std::unique_ptr<char[]> m_buffer;
 };
 
-void writeContentToFile(OutputFile& file, const SampleStore& store, const TimeOfDay& start,
+void writeContentToFile(files::WritableFile& file, const SampleStore& store, const TimeOfDay& start,
                         const TimeOfDay& end) {
     FileBlocks blocks(file);
     writeContent(blocks, store, start, end);
 }
 
-// Follows symbolic links to the file they finally name (which need not exist yet). A loop
-// is left to the later operations, which fail on it.
-fs::path followLinks(fs::path path) {
-    for (int hop = 0; hop < 40; ++hop) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(path, error)) || error) {
-            return path;
-        }
-        fs::path link = fs::read_symlink(path, error);
-        if (error) {
-            return path;
-        }
-        path = link.is_absolute() ? link : path.parent_path() / link;
-    }
-    return path;
+// The size of the file's bytes, without keeping them.
+std::uint64_t contentSize(const SampleStore& store, const TimeOfDay& start, const TimeOfDay& end) {
+    struct Counter {
+        std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
+        std::uint64_t size = 0;
+        char* block() { return buffer.get(); }
+        void commit(std::size_t count) { size += count; }
+    } counter;
+    writeContent(counter, store, start, end);
+    return counter.size;
 }
 
-// A new, empty file with a name of its own in folder, opened exclusively.
-std::pair<fs::path, std::FILE*> createTemporaryFile(const fs::path& folder) {
-    // Names need not be unpredictable, only unlikely to be taken: the exclusive open settles
-    // every clash.
+constexpr std::string_view temporaryPrefix = ".kiru-";
+constexpr std::string_view temporarySuffix = ".tmp";
+constexpr std::size_t temporaryDigits = 16;
+
+bool isTemporaryName(const std::string& name) {
+    if (name.size() != temporaryPrefix.size() + temporaryDigits + temporarySuffix.size() ||
+        !name.starts_with(temporaryPrefix) || !name.ends_with(temporarySuffix)) {
+        return false;
+    }
+    const auto digits = std::string_view(name).substr(temporaryPrefix.size(), temporaryDigits);
+    return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+fs::path inFolder(const fs::path& folder, const std::string& name) {
+    return folder.empty() ? fs::path(name) : folder / name;
+}
+
+// Temporary files that a save which never finished (a crash, a power cut) left in folder:
+// this user's, and older than this process, so that no running save loses its own.
+void removeStaleTemporaryFiles(const fs::path& folder) {
+    std::error_code error;
+    fs::directory_iterator entries(folder.empty() ? fs::path(".") : folder,
+                                   fs::directory_options::skip_permission_denied, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const fs::path& path = entries->path();
+        if (!isTemporaryName(path.filename().string())) {
+            continue;
+        }
+        std::error_code ignored;
+        if (!fs::is_regular_file(fs::symlink_status(path, ignored))) {
+            continue;
+        }
+        const auto modified = fs::last_write_time(path, ignored);
+        if (!ignored && modified < processStart && files::ownedByThisUser(path)) {
+            files::removeQuietly(path);
+        }
+    }
+}
+
+// A new, empty file with a name of its own in folder, only the user may read.
+fs::path createTemporaryIn(const fs::path& folder, files::WritableFile& file) {
+    // Names need not be unpredictable, only unlikely to be taken: the exclusive creation
+    // settles every clash.
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     std::mt19937_64 random(static_cast<std::uint64_t>(now) ^
-                           reinterpret_cast<std::uintptr_t>(&folder));
+                           reinterpret_cast<std::uintptr_t>(&file));
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[40];
         std::snprintf(name, sizeof name, ".kiru-%016llx.tmp",
                       static_cast<unsigned long long>(random()));
-        fs::path candidate = folder.empty() ? fs::path(name) : folder / name;
-        if (std::FILE* file = openFile(candidate, "wbx")) {
-            return {std::move(candidate), file};
+        fs::path candidate = inFolder(folder, name);
+        const int code = files::createTemporaryFile(candidate, file);
+        if (code == 0) {
+            return candidate;
         }
-        const int code = lastSystemError(deviceErrorCode);
-        if (code != existsCode) {
+        if (code != files::codeOf(files::Failure::Exists)) {
             fail(code);
         }
     }
-    fail(existsCode);
+    fail(files::Failure::Exists);
 }
 
 // Removes the temporary file unless the rename took it away.
@@ -443,8 +298,7 @@ public:
     TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
     ~TemporaryFileGuard() {
         if (!m_path.empty()) {
-            std::error_code ignored;
-            fs::remove(m_path, ignored);
+            files::removeQuietly(m_path);
         }
     }
     void release() { m_path.clear(); }
@@ -453,49 +307,73 @@ private:
     fs::path m_path;
 };
 
-void writeInPlace(const fs::path& target, const SampleStore& store, const TimeOfDay& start,
+// Writes into the existing file or stream. A regular file first claims the space the new
+// content needs, so that a full disk leaves the old content as it was.
+void writeInPlace(const files::Target& target, const SampleStore& store, const TimeOfDay& start,
                   const TimeOfDay& end) {
-    std::FILE* file = openFile(target, "wb");
-    if (file == nullptr) {
-        fail(lastSystemError(deviceErrorCode));
+    files::WritableFile file;
+    check(files::openInPlace(target, file));
+    if (target.kind == files::TargetKind::Regular) {
+        const std::uint64_t size = contentSize(store, start, end);
+        check(file.reserve(size));
+        writeContentToFile(file, store, start, end);
+        check(file.truncate(size));
+        check(file.flushToDisk());
+    } else {
+        writeContentToFile(file, store, start, end);
     }
-    OutputFile out(file, false); // a device or a pipe: nothing to make durable
-    writeContentToFile(out, store, start, end);
-    out.finish();
+    check(file.close());
 }
 
-void replaceAtomically(const fs::path& target, const fs::file_status& targetStatus,
-                       const SampleStore& store, const TimeOfDay& start, const TimeOfDay& end) {
-    const bool exists = fs::is_regular_file(targetStatus);
-    if (exists) {
-        // Writable? Opening to append changes nothing, and fails where truncating would
-        // (no write permission, a file another program holds without sharing).
-        std::FILE* probe = openFile(target, "ab");
-        if (probe == nullptr) {
-            fail(lastSystemError(deviceErrorCode));
+// Writes a complete new file beside the target and renames it over the target. Returns
+// false, having changed nothing, where the folder takes no new file or no rename but the
+// existing file may be written: the caller then writes it in place.
+bool replaceAtomically(const files::Target& target, const SampleStore& store,
+                       const TimeOfDay& start, const TimeOfDay& end) {
+    const bool exists = target.kind == files::TargetKind::Regular;
+    files::WritableFile file;
+    fs::path temporaryPath;
+    try {
+        temporaryPath = createTemporaryIn(target.path.parent_path(), file);
+    } catch (const DataFileError& error) {
+        if (exists && files::isPermissionDenied(error.systemCode())) {
+            return false;
         }
-        std::fclose(probe);
+        throw;
     }
-    auto [temporaryPath, file] = createTemporaryFile(target.parent_path());
     TemporaryFileGuard guard(temporaryPath);
-    {
-        OutputFile out(file, true);
-        writeContentToFile(out, store, start, end);
-        out.finish();
-    }
-    std::error_code error;
-    if (exists) {
-        fs::permissions(temporaryPath, targetStatus.permissions(), fs::perm_options::replace,
-                        error);
-        if (error) {
-            fail(error.value());
+    writeContentToFile(file, store, start, end);
+    check(exists ? file.takeOver(target) : file.applyDefaultMode());
+    check(file.flushToDisk());
+    check(file.close());
+    const int code = files::replaceFile(temporaryPath, target.path);
+    if (code != 0) {
+        // A sticky folder lets only the file's owner replace it.
+        if (exists && files::isPermissionDenied(code)) {
+            return false;
         }
-    }
-    fs::rename(temporaryPath, target, error);
-    if (error) {
-        fail(error.value());
+        fail(code);
     }
     guard.release();
+    return true;
+}
+
+files::Target resolve(const std::string& path) {
+    if (path.empty()) {
+        fail(files::Failure::NotFound);
+    }
+    fs::path name;
+    check(files::pathFromUtf8(path, name));
+    files::Target target;
+    check(files::resolveTarget(name, target));
+    switch (target.kind) {
+    case files::TargetKind::Folder:
+        fail(files::Failure::IsFolder);
+    case files::TargetKind::Other:
+        fail(files::Failure::NotAFile);
+    default:
+        return target;
+    }
 }
 
 } // namespace
@@ -514,27 +392,40 @@ std::string formatDataFile(const SampleStore& store, const TimeOfDay& start, con
 
 void writeDataFile(const std::string& path, const SampleStore& store, const TimeOfDay& start,
                    const TimeOfDay& end) {
-    if (path.empty()) {
-        fail(notFoundCode);
-    }
-    // The path is taken as UTF-8 (on POSIX its bytes are used unchanged).
-    const fs::path target = followLinks(fs::path(std::u8string(path.begin(), path.end())));
-    std::error_code error;
-    const fs::file_status status = fs::status(target, error);
-    switch (status.type()) {
-    case fs::file_type::not_found:
-    case fs::file_type::regular:
-        replaceAtomically(target, status, store, start, end);
-        return;
-    case fs::file_type::directory:
-        fail(isFolderCode);
-    case fs::file_type::none:
-    case fs::file_type::unknown:
-        fail(error ? error.value() : deviceErrorCode);
-    default:
-        // A device, a pipe or a socket: there is nothing to replace, it is written to.
+    const files::Target target = resolve(path);
+    if (target.kind == files::TargetKind::Stream) {
         writeInPlace(target, store, start, end);
         return;
+    }
+    removeStaleTemporaryFiles(target.path.parent_path());
+    if (target.kind == files::TargetKind::Regular) {
+        // The folder may take the new file, but the user must have the right to the old one.
+        check(files::checkWritable(target));
+        if (target.hardLinked) {
+            writeInPlace(target, store, start, end); // its other names see the new content
+            return;
+        }
+    }
+    if (!replaceAtomically(target, store, start, end)) {
+        writeInPlace(target, store, start, end);
+    }
+}
+
+DataFileTarget checkDataFileTarget(const std::string& path) {
+    const files::Target target = resolve(path);
+    switch (target.kind) {
+    case files::TargetKind::Stream:
+        return DataFileTarget::Stream;
+    case files::TargetKind::Regular:
+        check(files::checkWritable(target));
+        return DataFileTarget::ExistingFile;
+    default: {
+        files::WritableFile file;
+        const fs::path probe = createTemporaryIn(target.path.parent_path(), file);
+        file.close();
+        files::removeQuietly(probe);
+        return DataFileTarget::NewFile;
+    }
     }
 }
 

@@ -30,13 +30,34 @@ std::string dataFileErrorMessage(int systemCode);
 // the start line, the end line, the 49-character header, rows "i; time;distance".
 std::string formatDataFile(const SampleStore& store, const TimeOfDay& start, const TimeOfDay& end);
 
-// Writes the file at path (taken as UTF-8; on POSIX its bytes as they are). The new content
-// replaces an existing file only once it is completely written and flushed to the disk (a
-// temporary file in the same folder is renamed over it); on failure the old file is left as it was
-// and no temporary file remains. A symbolic link is followed; an existing file keeps its permission
-// bits; a target that is not a regular file (a device, a FIFO) is written in place. Throws
-// DataFileError.
+// Writes the file at path (taken as UTF-8; on POSIX its bytes as they are, valid UTF-8 or not).
+// Throws DataFileError.
+//
+// The new content replaces an existing file only once it is completely written and flushed to
+// the disk: a temporary file in the same folder, readable by the user alone while it fills, takes
+// the old file's owner, group and permission bits and is renamed over it, and the folder is
+// flushed too. On failure the old file is left as it was and no temporary file remains. Temporary
+// files of this user that an interrupted save left in the folder (older than this process) are
+// removed.
+//
+// An existing file is written in place instead, its space claimed first, where it has more than
+// one name (a hard link) or where the user may write it but not the folder. A FIFO or a
+// character device is written in place, never waiting for a reader that is not there or does not
+// read. A symbolic link is followed only where the system would follow it when opening the name:
+// not a link of another user in a sticky, world-writable folder such as /tmp ("Access denied").
+// Block devices, sockets and folders are never written.
 void writeDataFile(const std::string& path, const SampleStore& store, const TimeOfDay& start,
                    const TimeOfDay& end);
+
+// What a save to a name would write to.
+enum class DataFileTarget {
+    NewFile,      // nothing there yet
+    ExistingFile, // a file whose content the save replaces
+    Stream,       // a FIFO or a character device, written to
+};
+
+// Checks, changing nothing, what writeDataFile(path) needs: the name, its links, the right to
+// write the file or to create one in the folder. Throws the DataFileError the save would raise.
+DataFileTarget checkDataFileTarget(const std::string& path);
 
 } // namespace kiru

@@ -1,87 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
-// The bytes of the data file, and failures that leave old files intact.
-#include "core/data_file.h"
-
-#include <gtest/gtest.h>
+// The bytes of the data file, and failures that leave old files intact: what holds on every
+// system.
+#include "data_file_test_fixture.h"
 
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <set>
-#include <sstream>
-#include <string>
-#include <thread>
+#include <chrono>
 #include <vector>
-
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kiru {
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string header = "LP       ;      czas w ms        ;      odleglosc\r\n";
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::set<std::string> listFolder(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
-void fill(SampleStore& store, std::initializer_list<std::pair<std::int32_t, std::int32_t>> rows) {
-    for (const auto& [time, distance] : rows) {
-        ASSERT_TRUE(store.store(time, distance));
-        store.advance();
-    }
-}
-
-class DataFileTest : public testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() /
-                 (std::string("kiru_core_test_") + info->name() + "_" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(folder, ignored);
-    }
-
-    // The DataFileError message of a save, or "" when it succeeds.
-    std::string saveError(const fs::path& path) {
-        try {
-            writeDataFile(path.string(), store, start, end);
-        } catch (const DataFileError& error) {
-            return error.what();
-        }
-        return {};
-    }
-
-    fs::path folder;
-    SampleStore store{1000};
-    TimeOfDay start{9, 5, 3, 7};
-    TimeOfDay end{23, 59, 59, 99};
-};
+using namespace test;
 
 TEST_F(DataFileTest, EmptyStoreGivesThreeLines) {
     const fs::path path = folder / "kiru_data.csv";
@@ -177,56 +107,6 @@ TEST_F(DataFileTest, OverwritingALongerFileLeavesOnlyTheNewContent) {
     EXPECT_EQ(listFolder(folder), (std::set<std::string>{"old.csv"}));
 }
 
-TEST_F(DataFileTest, PermissionBitsAreKept) {
-    const fs::path path = folder / "kept.csv";
-    writeFile(path, "old");
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
-                    fs::perm_options::replace);
-    writeDataFile(path.string(), store, start, end);
-    EXPECT_EQ(fs::status(path).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(readFile(path).substr(0, 11), "Start time:");
-}
-
-TEST_F(DataFileTest, SymbolicLinkIsFollowed) {
-    fs::create_directory(folder / "real");
-    const fs::path target = folder / "real" / "data.csv";
-    writeFile(target, "old content");
-    const fs::path link = folder / "link.csv";
-    fs::create_symlink(fs::path("real") / "data.csv", link);
-    fill(store, {{830, 148}});
-    writeDataFile(link.string(), store, start, end);
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
-    EXPECT_EQ(fs::read_symlink(link), fs::path("real") / "data.csv");
-    EXPECT_EQ(readFile(target),
-              "Start time:09:05:03:7\r\nEnd time:23:59:59:99\r\n" + header + "1; 830;148\r\n");
-    EXPECT_EQ(listFolder(folder / "real"), (std::set<std::string>{"data.csv"}));
-}
-
-TEST_F(DataFileTest, DanglingLinkCreatesItsTarget) {
-    const fs::path link = folder / "dangling.csv";
-    fs::create_symlink("new.csv", link);
-    writeDataFile(link.string(), store, start, end);
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
-    EXPECT_EQ(readFile(folder / "new.csv").substr(0, 11), "Start time:");
-}
-
-TEST_F(DataFileTest, DevFullIsDiskFull) {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full";
-    }
-    const fs::path path = folder / "data.csv";
-    writeFile(path, "old content");
-    EXPECT_EQ(saveError("/dev/full"), "Disk Full");
-    // Through a link to the device: written in place, the link stays.
-    const fs::path link = folder / "full.csv";
-    fs::create_symlink("/dev/full", link);
-    EXPECT_EQ(saveError(link), "Disk Full");
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
-    EXPECT_EQ(readFile(path), "old content");
-    EXPECT_EQ(listFolder(folder), (std::set<std::string>{"data.csv", "full.csv"}));
-}
-
 TEST_F(DataFileTest, MissingFolderIsInvalidFilename) {
     const fs::path path = folder / "data.csv";
     writeFile(path, "old content");
@@ -249,93 +129,49 @@ TEST_F(DataFileTest, FolderAsTargetIsAccessDenied) {
     EXPECT_EQ(listFolder(target), (std::set<std::string>{"inside.txt"}));
 }
 
-TEST_F(DataFileTest, ReadOnlyFileIsAccessDenied) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root may write any file";
-    }
-    const fs::path path = folder / "data.csv";
-    writeFile(path, "old content");
-    fs::permissions(path, fs::perms::owner_read, fs::perm_options::replace);
-    EXPECT_EQ(saveError(path), "Access denied");
-    EXPECT_EQ(readFile(path), "old content");
-    EXPECT_EQ(listFolder(folder), (std::set<std::string>{"data.csv"}));
-}
-
-TEST_F(DataFileTest, ReadOnlyFolderIsAccessDenied) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root may write any folder";
-    }
-    const fs::path path = folder / "data.csv";
-    writeFile(path, "old content");
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec,
-                    fs::perm_options::replace);
-    EXPECT_EQ(saveError(path), "Access denied");
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
-    EXPECT_EQ(readFile(path), "old content");
-    EXPECT_EQ(listFolder(folder), (std::set<std::string>{"data.csv"}));
-}
-
-TEST_F(DataFileTest, FifoIsWrittenInPlace) {
-    const fs::path fifo = folder / "pipe";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    fill(store, {{830, 148}});
-    std::string received;
-    std::thread reader([&] { received = readFile(fifo); });
-    writeDataFile(fifo.string(), store, start, end);
-    reader.join();
-    EXPECT_EQ(received,
-              "Start time:09:05:03:7\r\nEnd time:23:59:59:99\r\n" + header + "1; 830;148\r\n");
-    EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_EQ(listFolder(folder), (std::set<std::string>{"pipe"}));
-}
-
-// A write that fails halfway (the file-size limit stands in for a full disk): the old file
-// keeps its content and no temporary file is left. Runs in a child process, whose limit
-// does not reach the test runner.
-TEST_F(DataFileTest, FailedWriteKeepsTheOldFile) {
-    const fs::path path = folder / "data.csv";
-    writeFile(path, "old content");
-    SampleStore big(200'000);
-    for (std::int32_t i = 1; i <= big.capacity(); ++i) {
-        big.store(i * 100, 1234);
-        big.advance();
-    }
-    const auto saveUnderSizeLimit = [&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = 1'500'000;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            writeDataFile(path.string(), big, start, end);
-        } catch (const DataFileError& error) {
-            std::fprintf(stderr, "%s\n", error.what());
-            std::exit(error.systemCode() == EFBIG ? 0 : 2);
-        }
-        std::exit(1);
+// A name in UTF-8 is saved under exactly that name.
+TEST_F(DataFileTest, NonAsciiNameIsKept) {
+    const std::u8string name = u8"Z\u00fcrich-\u6e2c\u5b9a.csv";
+    const std::u8string path = (folder / fs::path(name)).u8string();
+    writeDataFile(std::string(path.begin(), path.end()), store, start, end);
+    // Compared as bytes (this GoogleTest cannot print UTF-8 strings).
+    const auto bytes = [](const std::u8string& text) {
+        return std::string(text.begin(), text.end());
     };
-    EXPECT_EXIT(saveUnderSizeLimit(), testing::ExitedWithCode(0),
-                "File too large \\(system error 27\\)");
-    EXPECT_EQ(readFile(path), "old content");
-    EXPECT_EQ(listFolder(folder), (std::set<std::string>{"data.csv"}));
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(bytes(entry.path().filename().u8string()));
+    }
+    EXPECT_EQ(names, std::set<std::string>{bytes(name)});
 }
 
-TEST(DataFileErrorMessage, PosixMapping) {
-    EXPECT_EQ(dataFileErrorMessage(ENOSPC), "Disk Full");
-    EXPECT_EQ(dataFileErrorMessage(EDQUOT), "Disk Full");
-    for (int code : {ENOENT, ENOTDIR, ENAMETOOLONG}) {
-        EXPECT_EQ(dataFileErrorMessage(code), "Invalid filename") << code;
+// Temporary files left by a save that never finished: only this user's, only those older
+// than the process, only names a save makes.
+TEST_F(DataFileTest, LeftoverTemporaryFilesAreRemovedByTheNextSave) {
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    struct Leftover {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Leftover leftovers[] = {
+        {".kiru-0123456789abcdef.tmp", true, true},
+        {".kiru-fedcba9876543210.tmp", false, false}, // a save running right now
+        {".kiru-notes.tmp", true, false},
+        {"kiru-0123456789abcdef.tmp", true, false},
+        {".kiru-00000000DEADBEEF.tmp", true, false}, // on Windows, names ignore case
+    };
+    for (const Leftover& leftover : leftovers) {
+        writeFile(folder / leftover.name, "half a file");
+        if (leftover.old) {
+            fs::last_write_time(folder / leftover.name, longAgo);
+        }
     }
-    for (int code : {EACCES, EPERM, EISDIR, EEXIST, ETXTBSY}) {
-        EXPECT_EQ(dataFileErrorMessage(code), "Access denied") << code;
+    writeDataFile((folder / "data.csv").string(), store, start, end);
+    for (const Leftover& leftover : leftovers) {
+        EXPECT_EQ(fs::exists(folder / leftover.name), !leftover.removed) << leftover.name;
     }
-    EXPECT_EQ(dataFileErrorMessage(EMFILE), "Too many open files");
-    EXPECT_EQ(dataFileErrorMessage(ENFILE), "Too many open files");
-    EXPECT_EQ(dataFileErrorMessage(EBADF), "Invalid file handle");
-    EXPECT_EQ(dataFileErrorMessage(EROFS), "Unknown Run-Time error : 150");
-    EXPECT_EQ(dataFileErrorMessage(EIO), "Unknown Run-Time error : 162");
-    const std::string other = dataFileErrorMessage(EFBIG);
-    EXPECT_NE(other.find("File too large"), std::string::npos) << other;
-    EXPECT_NE(other.find(std::to_string(EFBIG)), std::string::npos) << other;
+    EXPECT_TRUE(fs::exists(folder / "data.csv"));
 }
 
 TEST(DataFileErrorType, CarriesCodeAndMessage) {

@@ -40,16 +40,15 @@ TEST_P(SimCommandLine, IsUnderstood) {
 
 INSTANTIATE_TEST_SUITE_P(
     Valid, SimCommandLine,
-    testing::Values(GoodCommandLine{"Defaults",
-                                    {},
-                                    [](const SimOptions& o) {
-                                        return o.config == SimulatorConfig{} && o.count == -1 &&
-                                               o.durationS < 0 && o.linkPath.empty() &&
-                                               o.devicePath.empty() && o.chunksFile.empty() &&
-                                               !o.help;
-                                    }},
-                    GoodCommandLine{
-                        "Everything",
+    testing::Values(
+        GoodCommandLine{"Defaults",
+                        {},
+                        [](const SimOptions& o) {
+                            return o.config == SimulatorConfig{} && o.count == -1 &&
+                                   o.durationS < 0 && o.linkPath.empty() && o.devicePath.empty() &&
+                                   o.chunksFile.empty() && !o.help;
+                        }},
+        GoodCommandLine{"Everything",
                         {"--rate", "250.5", "--pattern=steps", "--faults", "12.5", "--seed", "42",
                          "--count", "7", "--duration", "1.5", "--link", "/tmp/s"},
                         [](const SimOptions& o) {
@@ -57,19 +56,25 @@ INSTANTIATE_TEST_SUITE_P(
                                        SimulatorConfig{250.5, SimPattern::Steps, 42, 12.5} &&
                                    o.count == 7 && o.durationS == 1.5 && o.linkPath == "/tmp/s";
                         }},
-                    GoodCommandLine{"ChunksPacedByRate",
-                                    {"--chunks", "c.txt", "--rate", "10", "--count", "3"},
-                                    [](const SimOptions& o) {
-                                        return o.chunksFile == "c.txt" &&
-                                               o.config.frameRate == 10.0 && o.count == 3;
-                                    }},
-                    GoodCommandLine{"Device",
-                                    {"--device", "/dev/ttyUSB0", "--pattern", "constant"},
-                                    [](const SimOptions& o) {
-                                        return o.devicePath == "/dev/ttyUSB0" &&
-                                               o.config.pattern == SimPattern::Constant;
-                                    }},
-                    GoodCommandLine{"Help", {"-h"}, [](const SimOptions& o) { return o.help; }}),
+        GoodCommandLine{"ChunksPacedByRate",
+                        {"--chunks", "c.txt", "--rate", "10", "--count", "3"},
+                        [](const SimOptions& o) {
+                            return o.chunksFile == "c.txt" && o.config.frameRate == 10.0 &&
+                                   o.count == 3;
+                        }},
+        GoodCommandLine{"Device",
+                        {"--device", "/dev/ttyUSB0", "--pattern", "constant"},
+                        [](const SimOptions& o) {
+                            return o.devicePath == "/dev/ttyUSB0" &&
+                                   o.config.pattern == SimPattern::Constant;
+                        }},
+        GoodCommandLine{"Help", {"-h"}, [](const SimOptions& o) { return o.help; }},
+        GoodCommandLine{"LongHelp", {"--help"}, [](const SimOptions& o) { return o.help; }},
+        GoodCommandLine{
+            "Version", {"--version"}, [](const SimOptions& o) { return o.version && !o.help; }},
+        GoodCommandLine{"SlowestRate",
+                        {"--rate", "0.000001"},
+                        [](const SimOptions& o) { return o.config.frameRate == 0.000001; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadCommandLine {
@@ -100,6 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{"RateTooHigh",
                        {"--rate=200000"},
                        "--rate wants frames per second above 0 and up to 100000, not '200000'"},
+        // Slower rates overflow the nanosecond clock of the frames (and ended in bad_alloc).
+        BadCommandLine{"RateTooSlowToKeepTime",
+                       {"--rate", "1e-10"},
+                       "--rate 1e-10 is slower than the simulator can keep time for: the lowest "
+                       "is 0.000001 frames per second (one frame every 11.6 days)"},
         BadCommandLine{"RateNotANumber",
                        {"--rate", "10x"},
                        "--rate wants frames per second above 0 and up to 100000, not '10x'"},

@@ -11,14 +11,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,8 +114,10 @@ public:
     }
 
     void start(const QString& program, const QStringList& arguments,
-               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+               const QString& workingDirectory = QString()) {
         m_process.setProcessEnvironment(environment);
+        m_process.setWorkingDirectory(workingDirectory);
         m_process.start(program, arguments);
         ASSERT_TRUE(m_process.waitForStarted(deadlineMs)) << program.toStdString();
     }
@@ -472,5 +481,360 @@ TEST_F(RecordEndToEnd, FailedSavesAreRetriedThenFallBack) {
 }
 
 #endif // KIRU_SENSOR_SIM_PATH
+
+// What happens to the output: an existing file kept, names the final save would fail on
+// refused before anything is recorded, a FIFO that never holds up the recording, and
+// readings that survive when the output and the temporary folder both fail.
+class RecordOutput : public RecordEndToEnd {
+protected:
+    // The recorder on the built-in simulated sensor, with the given environment changes.
+    void startOnSim(QStringList arguments, const QHash<QString, QString>& environment = {},
+                    const QString& workingDirectory = QString()) {
+        for (QString& argument : arguments) {
+            argument.replace(QLatin1Char('@'), m_dir.path());
+        }
+        QProcessEnvironment values = QProcessEnvironment::systemEnvironment();
+        values.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
+        QDir().mkpath(path(QStringLiteral("tmp")));
+        for (auto it = environment.begin(); it != environment.end(); ++it) {
+            values.insert(it.key(), QString(it.value()).replace(QLatin1Char('@'), m_dir.path()));
+        }
+        m_recorder.start(recorderPath,
+                         QStringList{QStringLiteral("--port"), QStringLiteral("SIM"),
+                                     QStringLiteral("--period"), QStringLiteral("20")} +
+                             arguments,
+                         values, workingDirectory);
+    }
+
+    bool recording() {
+        return waitFor([&] {
+                   return m_recorder.err().contains(QLatin1String("Recording from")) ||
+                          !m_recorder.running();
+               }) &&
+               m_recorder.running();
+    }
+
+    // The fallback file the recorder named, read back.
+    DataFile fallbackFile(const QString& expectedFolder) {
+        static const QRegularExpression savedTo(QStringLiteral("saved to (\\S+) instead"));
+        const auto match = savedTo.match(m_recorder.err());
+        EXPECT_TRUE(match.hasMatch()) << m_recorder.err().toStdString();
+        if (!match.hasMatch()) {
+            return {};
+        }
+        EXPECT_EQ(QFileInfo(match.captured(1)).absolutePath(), expectedFolder);
+        return readDataFile(match.captured(1));
+    }
+};
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+TEST_F(RecordOutput, ExistingFileIsKeptWithoutOverwrite) {
+    const QString output = path(QStringLiteral("earlier.csv"));
+    const QByteArray earlier("an earlier recording\r\n\0\xff", 24);
+    QFile file(output);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(earlier);
+    file.close();
+
+    startOnSim({"--output", output, "--count", "2"});
+    EXPECT_EQ(m_recorder.waitForExit(), 1);
+    EXPECT_EQ(m_recorder.err().section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("kiru-record: %1 already exists; give --overwrite to replace it")
+                  .arg(output));
+    EXPECT_FALSE(m_recorder.err().contains(QLatin1String("Recording from")));
+    EXPECT_EQ(readBytes(output), earlier);
+    EXPECT_TRUE(QDir(path(QStringLiteral("tmp"))).isEmpty());
+}
+
+TEST_F(RecordOutput, ExistingFileIsReplacedWithOverwrite) {
+    const QString output = path(QStringLiteral("earlier.csv"));
+    QFile file(output);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("an earlier recording\r\n");
+    file.close();
+    startOnSim({"--output", output, "--count", "2", "--overwrite"});
+    EXPECT_EQ(m_recorder.waitForExit(), 0) << m_recorder.err().toStdString();
+    EXPECT_EQ(readDataFile(output).rows.size(), 2u);
+}
+
+// A name whose bytes are not valid UTF-8 is saved under exactly those bytes.
+TEST_F(RecordOutput, NameBytesAreKept) {
+    // The bytes cannot pass through QProcess's text arguments: the shell makes them.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
+    m_recorder.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("exec \"$0\" --port SIM --period 20 --count 2 --output "
+                                     "\"$1/$(printf 'caf\\351-\\377.csv')\""),
+                      recorderPath, m_dir.path()},
+                     environment);
+    EXPECT_EQ(m_recorder.waitForExit(), 0) << m_recorder.err().toStdString();
+    // Listed by bytes: Qt's text listing cannot show such a name (nor remove it).
+    std::set<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(QFile::encodeName(m_dir.path()).toStdString())) {
+        names.insert(entry.path().filename().string());
+    }
+    const std::string name("caf\xe9-\xff.csv");
+    EXPECT_EQ(names, std::set<std::string>{name});
+    std::filesystem::remove(QFile::encodeName(m_dir.path()).toStdString() + '/' + name);
+}
+
+// Each name the final save would fail on is refused before recording starts, and nothing is
+// written anywhere.
+struct UnwritableCase {
+    const char* name;
+    std::function<QString(const QString& folder)> prepare; // returns the output
+    bool asNobody;
+    const char* message; // "@" stands for the output
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnwritableOutput : public RecordOutput, public testing::WithParamInterface<UnwritableCase> {};
+
+bool runAsNobody(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("setpriv"),
+                  QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                              QStringLiteral("--clear-groups"), program} +
+                      arguments);
+    return process.waitForFinished(deadlineMs) && process.exitCode() == 0;
+}
+
+TEST_P(UnwritableOutput, IsRefusedBeforeRecording) {
+    const bool root = ::geteuid() == 0;
+    if (GetParam().asNobody && !root) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    QFile::setPermissions(m_dir.path(),
+                          QFile::permissions(m_dir.path()) | QFile::ReadOther | QFile::ExeOther);
+    const QString output = GetParam().prepare(m_dir.path());
+    ASSERT_FALSE(output.isEmpty());
+    const QStringList entries =
+        QDir(m_dir.path())
+            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    QByteArray before;
+    if (QFileInfo(output).isFile()) {
+        before = readBytes(output);
+    }
+    QStringList arguments{QStringLiteral("--output"), output, QStringLiteral("--count"),
+                          QStringLiteral("2"), QStringLiteral("--overwrite")};
+    if (GetParam().asNobody && root) {
+        m_recorder.start(QStringLiteral("setpriv"),
+                         QStringList{QStringLiteral("--reuid=nobody"),
+                                     QStringLiteral("--regid=nogroup"),
+                                     QStringLiteral("--clear-groups"), recorderPath,
+                                     QStringLiteral("--port"), QStringLiteral("SIM")} +
+                             arguments);
+    } else {
+        startOnSim(arguments);
+    }
+    EXPECT_EQ(m_recorder.waitForExit(), 1);
+    const QString err = m_recorder.err();
+    EXPECT_EQ(err.section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("kiru-record: ") +
+                  QString::fromUtf8(GetParam().message).replace(QLatin1Char('@'), output))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains(QLatin1String("Recording from")));
+    QStringList after =
+        QDir(m_dir.path())
+            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    after.removeAll(QStringLiteral("tmp"));
+    EXPECT_EQ(after, entries);
+    EXPECT_TRUE(QDir(path(QStringLiteral("tmp"))).isEmpty());
+    if (!before.isEmpty()) {
+        EXPECT_EQ(readBytes(output), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnwritableOutput,
+    testing::Values(
+        UnwritableCase{"NameOver255Bytes",
+                       [](const QString& folder) {
+                           return folder + QLatin1Char('/') + QString(256, QLatin1Char('n'));
+                       },
+                       false, "cannot write @: Invalid filename"},
+        UnwritableCase{"SymbolicLinkLoop",
+                       [](const QString& folder) {
+                           QFile::link(folder + QStringLiteral("/loop-b"),
+                                       folder + QStringLiteral("/loop-a"));
+                           QFile::link(folder + QStringLiteral("/loop-a"),
+                                       folder + QStringLiteral("/loop-b"));
+                           return folder + QStringLiteral("/loop-a");
+                       },
+                       false,
+                       "cannot write @: Cannot write the data file: Too many levels of symbolic "
+                       "links (system error 40)"},
+        UnwritableCase{"ReadOnlyFile",
+                       [](const QString& folder) {
+                           const QString output = folder + QStringLiteral("/locked.csv");
+                           QFile file(output);
+                           file.open(QIODevice::WriteOnly);
+                           file.write("kept\r\n");
+                           file.close();
+                           file.setPermissions(QFile::ReadOwner | QFile::ReadOther);
+                           return output;
+                       },
+                       true, "cannot write @: Access denied"},
+        UnwritableCase{"OtherUsersLinkInStickyFolder",
+                       [](const QString& folder) {
+                           const QString shared = folder + QStringLiteral("/shared");
+                           QDir().mkpath(shared);
+                           ::chmod(QFile::encodeName(shared).constData(), 01777);
+                           QFile secret(folder + QStringLiteral("/secret.csv"));
+                           secret.open(QIODevice::WriteOnly);
+                           secret.write("secret\r\n");
+                           secret.close();
+                           if (!runAsNobody(QStringLiteral("ln"),
+                                            {QStringLiteral("-s"), secret.fileName(),
+                                             shared + QStringLiteral("/data.csv")})) {
+                               return QString();
+                           }
+                           return shared + QStringLiteral("/data.csv");
+                       },
+                       false, "cannot write @: Access denied"}),
+    [](const testing::TestParamInfo<UnwritableCase>& info) { return info.param.name; });
+
+// A FIFO as output never holds up the recording: the duration and SIGINT still end it. With
+// a reader, the readings go to it; without one they are kept in a fallback file.
+struct FifoCase {
+    const char* name;
+    bool reader;
+    bool bySignal;
+};
+
+void PrintTo(const FifoCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FifoOutput : public RecordOutput, public testing::WithParamInterface<FifoCase> {};
+
+TEST_P(FifoOutput, EndsOnTimeAndKeepsTheReadings) {
+    const QString fifo = path(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray received;
+    std::thread reader;
+    if (GetParam().reader) {
+        reader = std::thread([&] {
+            QFile file(fifo);
+            if (file.open(QIODevice::ReadOnly)) {
+                received = file.readAll();
+            }
+        });
+    }
+    QStringList arguments{QStringLiteral("--output"), fifo, QStringLiteral("--checkpoint"),
+                          QStringLiteral("0.1")};
+    if (!GetParam().bySignal) {
+        arguments << QStringLiteral("--duration") << QStringLiteral("1");
+    }
+    startOnSim(arguments);
+    ASSERT_TRUE(recording()) << m_recorder.err().toStdString();
+    if (GetParam().bySignal) {
+        m_recorder.signal(SIGINT);
+    }
+    const std::optional<int> exit = m_recorder.waitForExit();
+    if (!exit && reader.joinable()) {
+        QFile unblock(fifo); // a reader still waiting for a writer
+        unblock.open(QIODevice::WriteOnly);
+    }
+    if (reader.joinable()) {
+        reader.join();
+    }
+    const QString err = m_recorder.err();
+    EXPECT_TRUE(err.contains(GetParam().bySignal ? QLatin1String("Stopped by SIGINT.")
+                                                 : QLatin1String("Duration of 1 s reached.")))
+        << err.toStdString();
+    if (GetParam().reader) {
+        EXPECT_EQ(exit, 0) << err.toStdString();
+        const QString copy = path(QStringLiteral("received.csv"));
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(received);
+        file.close();
+        const DataFile data = readDataFile(copy);
+        EXPECT_TRUE(data.error.isEmpty()) << data.error.toStdString();
+        EXPECT_FALSE(data.rows.empty());
+        EXPECT_TRUE(err.contains(
+            QStringLiteral("Saved %1 readings to %2.").arg(data.rows.size()).arg(fifo)));
+    } else {
+        EXPECT_EQ(exit, 3) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("kiru-record: could not save %1: Cannot write "
+                                                "the data file: no program is reading from it")
+                                     .arg(fifo)))
+            << err.toStdString();
+        const DataFile data = fallbackFile(path(QStringLiteral("tmp")));
+        EXPECT_TRUE(data.error.isEmpty()) << data.error.toStdString();
+        EXPECT_TRUE(err.contains(
+            QStringLiteral("kiru-record: the %1 readings were saved to ").arg(data.rows.size())))
+            << "every reading is in the file";
+        EXPECT_TRUE(GetParam().bySignal || !data.rows.empty());
+    }
+    EXPECT_TRUE(QFileInfo(fifo).exists());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FifoOutput,
+                         testing::Values(FifoCase{"DurationWithoutReader", false, false},
+                                         FifoCase{"SignalWithoutReader", false, true},
+                                         FifoCase{"DurationWithReader", true, false}),
+                         [](const testing::TestParamInfo<FifoCase>& info) {
+                             return info.param.name;
+                         });
+
+// The output's folder vanishes during the recording and the temporary folder cannot be
+// written either: the readings go to the home folder; with no home and no current folder
+// either, the recorder says loudly that they are lost and exits with its own status.
+TEST_F(RecordOutput, ReadingsSurviveWhenTheTemporaryFolderFailsToo) {
+    const QString data = path(QStringLiteral("data"));
+    const QString home = path(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(data) && QDir().mkpath(home));
+    startOnSim({"--output", data + QStringLiteral("/out.csv"), "--checkpoint", "0.1"},
+               {{QStringLiteral("TMPDIR"), QStringLiteral("@/no-such-tmp")},
+                {QStringLiteral("HOME"), home}});
+    ASSERT_TRUE(waitFor([&] {
+        return readDataFile(data + QStringLiteral("/out.csv")).rows.size() >= 2;
+    })) << m_recorder.err().toStdString();
+    // A checkpoint may be creating its temporary file right now: try until the folder is gone.
+    ASSERT_TRUE(waitFor([&] { return QDir(data).removeRecursively(); }));
+    m_recorder.signal(SIGINT);
+    EXPECT_EQ(m_recorder.waitForExit(), 3) << m_recorder.err().toStdString();
+    const QString err = m_recorder.err();
+    EXPECT_TRUE(err.contains(QLatin1String("could not create a fallback file in ") +
+                             path(QStringLiteral("no-such-tmp"))))
+        << err.toStdString();
+    const DataFile file = fallbackFile(home);
+    EXPECT_TRUE(file.error.isEmpty()) << file.error.toStdString();
+    EXPECT_GE(file.rows.size(), 2u);
+}
+
+TEST_F(RecordOutput, ReadingsThatCannotBeSavedAnywhereAreReportedLost) {
+    const QString data = path(QStringLiteral("data"));
+    const QString work = path(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(data) && QDir().mkpath(work));
+    startOnSim({"--output", data + QStringLiteral("/out.csv"), "--checkpoint", "0.1"},
+               {{QStringLiteral("TMPDIR"), QStringLiteral("@/no-such-tmp")},
+                {QStringLiteral("HOME"), QStringLiteral("@/no-such-home")}},
+               work);
+    ASSERT_TRUE(waitFor([&] {
+        return readDataFile(data + QStringLiteral("/out.csv")).rows.size() >= 2;
+    })) << m_recorder.err().toStdString();
+    // A checkpoint may be creating its temporary file right now: try until the folder is gone.
+    ASSERT_TRUE(waitFor([&] { return QDir(data).removeRecursively(); }));
+    ASSERT_TRUE(QDir(work).removeRecursively());
+    m_recorder.signal(SIGINT);
+    EXPECT_EQ(m_recorder.waitForExit(), 4) << m_recorder.err().toStdString();
+    const QString err = m_recorder.err();
+    static const QRegularExpression lost(
+        QStringLiteral("kiru-record: ALL [1-9][0-9]* READINGS ARE LOST"));
+    EXPECT_TRUE(lost.match(err).hasMatch()) << err.toStdString();
+    EXPECT_FALSE(err.contains(QLatin1String(" instead")));
+}
 
 } // namespace

@@ -52,46 +52,48 @@ TEST_P(RecordOptionsValid, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordOptionsValid,
-    testing::Values(ValidCase{"LineSettings",
-                              {"--baud", "9600", "--data-bits", "7", "--parity", "even",
-                               "--stop-bits", "2", "--flow", "none"},
-                              [](const RecordOptions& o) {
-                                  EXPECT_EQ(o.serial.baudRate, 9600);
-                                  EXPECT_EQ(o.serial.dataBits, QSerialPort::Data7);
-                                  EXPECT_EQ(o.serial.parity, QSerialPort::EvenParity);
-                                  EXPECT_EQ(o.serial.stopBits, QSerialPort::TwoStop);
-                                  EXPECT_EQ(o.serial.flowControl, QSerialPort::NoFlowControl);
-                              }},
-                    ValidCase{
-                        "EqualsFormAndCaseInsensitiveNames",
-                        {"--parity=MARK", "--flow=Software", "--stop-bits=1.5", "--data-bits=5"},
-                        [](const RecordOptions& o) {
-                            EXPECT_EQ(o.serial.parity, QSerialPort::MarkParity);
-                            EXPECT_EQ(o.serial.flowControl, QSerialPort::SoftwareControl);
-                            EXPECT_EQ(o.serial.stopBits, QSerialPort::OneAndHalfStop);
-                            EXPECT_EQ(o.serial.dataBits, QSerialPort::Data5);
-                        }},
-                    ValidCase{"PeriodLowest",
-                              {"--period", "1"},
-                              [](const RecordOptions& o) { EXPECT_EQ(o.periodMs, 1); }},
-                    ValidCase{"PeriodHighest",
-                              {"--period=1000"},
-                              [](const RecordOptions& o) { EXPECT_EQ(o.periodMs, 1000); }},
-                    ValidCase{"FractionalDuration",
-                              {"--duration", "1.5"},
-                              [](const RecordOptions& o) { EXPECT_EQ(o.durationMs, 1500); }},
-                    ValidCase{"CountAndDurationTogether",
-                              {"--count", "10", "--duration", "3600"},
-                              [](const RecordOptions& o) {
-                                  EXPECT_EQ(o.count, 10);
-                                  EXPECT_EQ(o.durationMs, 3'600'000);
-                              }},
-                    ValidCase{"CheckpointOff",
-                              {"--checkpoint", "0"},
-                              [](const RecordOptions& o) { EXPECT_EQ(o.checkpointMs, 0); }},
-                    ValidCase{"CheckpointFractional",
-                              {"--checkpoint", "0.25"},
-                              [](const RecordOptions& o) { EXPECT_EQ(o.checkpointMs, 250); }}),
+    testing::Values(
+        ValidCase{"LineSettings",
+                  {"--baud", "9600", "--data-bits", "7", "--parity", "even", "--stop-bits", "2",
+                   "--flow", "none"},
+                  [](const RecordOptions& o) {
+                      EXPECT_EQ(o.serial.baudRate, 9600);
+                      EXPECT_EQ(o.serial.dataBits, QSerialPort::Data7);
+                      EXPECT_EQ(o.serial.parity, QSerialPort::EvenParity);
+                      EXPECT_EQ(o.serial.stopBits, QSerialPort::TwoStop);
+                      EXPECT_EQ(o.serial.flowControl, QSerialPort::NoFlowControl);
+                  }},
+        ValidCase{"EqualsFormAndCaseInsensitiveNames",
+                  {"--parity=MARK", "--flow=Software", "--stop-bits=1.5", "--data-bits=5"},
+                  [](const RecordOptions& o) {
+                      EXPECT_EQ(o.serial.parity, QSerialPort::MarkParity);
+                      EXPECT_EQ(o.serial.flowControl, QSerialPort::SoftwareControl);
+                      EXPECT_EQ(o.serial.stopBits, QSerialPort::OneAndHalfStop);
+                      EXPECT_EQ(o.serial.dataBits, QSerialPort::Data5);
+                  }},
+        ValidCase{"PeriodLowest",
+                  {"--period", "1"},
+                  [](const RecordOptions& o) { EXPECT_EQ(o.periodMs, 1); }},
+        ValidCase{"PeriodHighest",
+                  {"--period=1000"},
+                  [](const RecordOptions& o) { EXPECT_EQ(o.periodMs, 1000); }},
+        ValidCase{"FractionalDuration",
+                  {"--duration", "1.5"},
+                  [](const RecordOptions& o) { EXPECT_EQ(o.durationMs, 1500); }},
+        ValidCase{"CountAndDurationTogether",
+                  {"--count", "10", "--duration", "3600"},
+                  [](const RecordOptions& o) {
+                      EXPECT_EQ(o.count, 10);
+                      EXPECT_EQ(o.durationMs, 3'600'000);
+                  }},
+        ValidCase{"CheckpointOff",
+                  {"--checkpoint", "0"},
+                  [](const RecordOptions& o) { EXPECT_EQ(o.checkpointMs, 0); }},
+        ValidCase{
+            "Overwrite", {"--overwrite"}, [](const RecordOptions& o) { EXPECT_TRUE(o.overwrite); }},
+        ValidCase{"CheckpointFractional",
+                  {"--checkpoint", "0.25"},
+                  [](const RecordOptions& o) { EXPECT_EQ(o.checkpointMs, 250); }}),
     [](const testing::TestParamInfo<ValidCase>& info) { return info.param.name; });
 
 struct InvalidCase {
@@ -145,21 +147,47 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"UnknownParity", required({"--parity", "strange"}), "--parity expects"},
         InvalidCase{"UnknownStopBits", required({"--stop-bits", "3"}), "--stop-bits expects"},
         InvalidCase{"UnknownFlow", required({"--flow", "rts"}), "--flow expects"},
-        InvalidCase{"HelpWithValue", {"--help=yes"}, "--help takes no value"}),
+        InvalidCase{"HelpWithValue", {"--help=yes"}, "--help takes no value"},
+        InvalidCase{"OverwriteWithValue", required({"--overwrite=no"}),
+                    "--overwrite takes no value"},
+        InvalidCase{"OutputToStandardOutput",
+                    {"--port", "SIM", "--output", "-"},
+                    "--output - (standard output) is not supported: give the name of a file"},
+        InvalidCase{"LoneDash", required({"-"}), "unexpected argument \"-\""}),
     [](const testing::TestParamInfo<InvalidCase>& info) { return info.param.name; });
 
 TEST(RecordOptions, HelpNeedsNothingElse) {
-    const OptionsResult result = parseRecordOptions({"--help"});
-    ASSERT_TRUE(result.options);
-    EXPECT_TRUE(result.options->help);
+    for (const char* help : {"--help", "-h", "--help-all"}) {
+        const OptionsResult result = parseRecordOptions({help});
+        ASSERT_TRUE(result.options) << help;
+        EXPECT_TRUE(result.options->help) << help;
+    }
+}
+
+TEST(RecordOptions, VersionNeedsNothingElse) {
+    for (const char* version : {"--version", "-v"}) {
+        const OptionsResult result = parseRecordOptions({version});
+        ASSERT_TRUE(result.options) << version;
+        EXPECT_TRUE(result.options->version) << version;
+    }
+    EXPECT_EQ(recordVersion(QStringLiteral("kiru-record")),
+              QStringLiteral("kiru-record %1\n").arg(QLatin1String(KIRU_VERSION)));
+}
+
+// The output's bytes from the raw arguments, whichever form names it.
+TEST(RecordOptions, RawOutputNameKeepsTheBytes) {
+    const QByteArray name("caf\xe9-\xff.csv");
+    EXPECT_EQ(rawOutputName({"--port", "SIM", "--output", name}), name);
+    EXPECT_EQ(rawOutputName({"--overwrite", "--output=" + name, "--count", "3"}), name);
+    EXPECT_EQ(rawOutputName({"--port", "SIM"}), QByteArray());
 }
 
 TEST(RecordOptions, UsageNamesEveryOption) {
     const QString usage = recordUsage(QStringLiteral("kiru-record"));
     EXPECT_TRUE(usage.startsWith(QLatin1String("Usage: kiru-record ")));
-    for (const char* option :
-         {"--port", "--baud", "--data-bits", "--parity", "--stop-bits", "--flow", "--period",
-          "--duration", "--count", "--output", "--checkpoint", "--help"}) {
+    for (const char* option : {"--port", "--baud", "--data-bits", "--parity", "--stop-bits",
+                               "--flow", "--period", "--duration", "--count", "--output",
+                               "--checkpoint", "--overwrite", "--help", "--version"}) {
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
     }
 }

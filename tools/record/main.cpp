@@ -14,7 +14,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QString programName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 
-    const kiru::OptionsResult parsed = kiru::parseRecordOptions(app.arguments().mid(1));
+    kiru::OptionsResult parsed = kiru::parseRecordOptions(app.arguments().mid(1));
     if (!parsed.options) {
         std::fprintf(stderr, "%s: %s\n\n%s", qPrintable(programName), qPrintable(parsed.error),
                      qPrintable(kiru::recordUsage(programName)));
@@ -23,6 +23,19 @@ int main(int argc, char* argv[]) {
     if (parsed.options->help) {
         std::fputs(qPrintable(kiru::recordUsage(programName)), stdout);
         return kiru::ExitOk;
+    }
+    if (parsed.options->version) {
+        std::fputs(qPrintable(kiru::recordVersion(programName)), stdout);
+        return kiru::ExitOk;
+    }
+
+    // A name whose bytes are not valid text in the locale is saved under those bytes.
+    if (parsed.options->output.contains(QChar::ReplacementCharacter)) {
+        QList<QByteArray> raw;
+        for (int i = 1; i < argc; ++i) {
+            raw.append(QByteArray(argv[i]));
+        }
+        parsed.options->outputName = kiru::rawOutputName(raw);
     }
 
     kiru::Recorder recorder(*parsed.options, stderr, kiru::prepareStatusConsole(stderr));

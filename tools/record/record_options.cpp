@@ -2,11 +2,13 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "record_options.h"
 
+#include <QCommandLineParser>
 #include <QHash>
 #include <QSet>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace kiru {
 namespace {
@@ -39,6 +41,50 @@ std::optional<qint64> secondsToMs(const QString& text, bool allowZero) {
 
 QString badValue(const QString& option, const QString& value, const QString& expected) {
     return QStringLiteral("%1 expects %2, not \"%3\"").arg(option, expected, value);
+}
+
+// The options with a value, in the order --help lists them.
+struct RecordOption {
+    const char* name;
+    const char* valueName;
+    const char* description;
+};
+
+const std::vector<RecordOption>& recordOptionTable() {
+    static const std::vector<RecordOption> table{
+        {"port", "NAME",
+         "serial port: COM1 (/dev/ttyS0), ttyUSB0, /dev/ttyACM0, or SIM for the built-in "
+         "simulated sensor (required)"},
+        {"output", "FILE",
+         "data file to write (required); an existing file is kept unless --overwrite is "
+         "given; a FIFO is written to only at the end"},
+        {"baud", "RATE", "baud rate (default 115200)"},
+        {"data-bits", "N", "5, 6, 7 or 8 (default 8)"},
+        {"parity", "P", "none, odd, even, mark or space (default none)"},
+        {"stop-bits", "N", "1, 1.5 or 2 (default 1)"},
+        {"flow", "F", "none, software or hardware (default hardware)"},
+        {"period", "MS", "read the port every MS milliseconds, 1 to 1000 (default 330)"},
+        {"duration", "SECONDS", "stop after this many seconds"},
+        {"count", "N", "stop after N readings"},
+        {"checkpoint", "SECONDS",
+         "rewrite the file this often while recording (default 60, 0 = only at the end)"},
+    };
+    return table;
+}
+
+void describeOptions(QCommandLineParser& parser) {
+    parser.setApplicationDescription(QStringLiteral(
+        "Records the readings of a KIRU distance sensor into a data file, without a window."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    for (const RecordOption& option : recordOptionTable()) {
+        parser.addOption(QCommandLineOption(QLatin1String(option.name),
+                                            QLatin1String(option.description),
+                                            QLatin1String(option.valueName)));
+    }
+    parser.addOption(QCommandLineOption(QStringLiteral("overwrite"),
+                                        QStringLiteral("replace the output file if it exists")));
 }
 
 } // namespace
@@ -153,6 +199,11 @@ OptionsResult parseRecordOptions(const QStringList& arguments) {
              if (value.isEmpty()) {
                  return badValue(option, value, QStringLiteral("a file name"));
              }
+             if (value == QLatin1String("-")) {
+                 return QStringLiteral("%1 - (standard output) is not supported: give the name "
+                                       "of a file")
+                     .arg(option);
+             }
              options.output = value;
              return QString();
          }},
@@ -170,47 +221,64 @@ OptionsResult parseRecordOptions(const QStringList& arguments) {
 
     auto fail = [](const QString& error) { return OptionsResult{std::nullopt, error}; };
 
+    // The flags, which take no value; -h, -? and -v are their short forms.
+    static const QStringList flags{QStringLiteral("--help"), QStringLiteral("--help-all"),
+                                   QStringLiteral("--version"), QStringLiteral("--overwrite")};
+    static const QStringList shortFlags{QStringLiteral("-h"), QStringLiteral("-?"),
+                                        QStringLiteral("-v")};
+
+    // First the faults the parser would word vaguely or not see at all (an option taken as
+    // the value of the one before it), named in the order they come.
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        QString name = argument;
-        std::optional<QString> value;
-        if (argument.startsWith(QLatin1String("--"))) {
-            const qsizetype equals = argument.indexOf(QLatin1Char('='));
-            if (equals > 0) {
-                name = argument.left(equals);
-                value = argument.mid(equals + 1);
-            }
-        } else {
+        if (shortFlags.contains(argument)) {
+            seen.insert(argument);
+            continue;
+        }
+        if (!argument.startsWith(QLatin1String("--")) || argument == QLatin1String("--")) {
             return fail(QStringLiteral("unexpected argument \"%1\"").arg(argument));
+        }
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        const QString name = equals > 0 ? argument.left(equals) : argument;
+        const bool isFlag = flags.contains(name);
+        if (!isFlag && !valued.contains(name)) {
+            return fail(QStringLiteral("unknown option %1").arg(name));
         }
         if (seen.contains(name)) {
             return fail(QStringLiteral("%1 given more than once").arg(name));
         }
-        if (name == QLatin1String("--help")) {
-            if (value) {
-                return fail(QStringLiteral("--help takes no value"));
+        seen.insert(name);
+        if (isFlag) {
+            if (equals > 0) {
+                return fail(QStringLiteral("%1 takes no value").arg(name));
             }
-            seen.insert(name);
-            options.help = true;
-            continue;
-        }
-        const auto apply = valued.constFind(name);
-        if (apply == valued.cend()) {
-            return fail(QStringLiteral("unknown option %1").arg(name));
-        }
-        if (!value) {
+        } else if (equals < 0) {
             if (i + 1 >= arguments.size() || arguments[i + 1].startsWith(QLatin1String("--"))) {
                 return fail(QStringLiteral("%1 needs a value").arg(name));
             }
-            value = arguments[++i];
-        }
-        seen.insert(name);
-        if (const QString error = (*apply)(name, *value); !error.isEmpty()) {
-            return fail(error);
+            ++i;
         }
     }
 
-    if (options.help) {
+    QCommandLineParser parser;
+    describeOptions(parser);
+    if (!parser.parse(QStringList{QStringLiteral("kiru-record")} + arguments)) {
+        return fail(parser.errorText());
+    }
+    options.help = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
+    options.version = parser.isSet(QStringLiteral("version"));
+    options.overwrite = parser.isSet(QStringLiteral("overwrite"));
+    for (const RecordOption& option : recordOptionTable()) {
+        const QString name = QStringLiteral("--") + QLatin1String(option.name);
+        if (parser.isSet(QLatin1String(option.name))) {
+            if (const QString error = valued[name](name, parser.value(QLatin1String(option.name)));
+                !error.isEmpty()) {
+                return fail(error);
+            }
+        }
+    }
+
+    if (options.help || options.version) {
         return {options, {}};
     }
     if (!portGiven) {
@@ -223,35 +291,45 @@ OptionsResult parseRecordOptions(const QStringList& arguments) {
 }
 
 QString recordUsage(const QString& programName) {
-    return QStringLiteral(
-               "Usage: %1 --port NAME --output FILE [options]\n"
-               "Records the readings of a KIRU distance sensor into a data file, without a "
-               "window.\n"
-               "\n"
-               "  --port NAME          serial port: COM1 (/dev/ttyS0), ttyUSB0, /dev/ttyACM0, or "
-               "SIM\n"
-               "                       for the built-in simulated sensor (required)\n"
-               "  --output FILE        data file to write (required); replaced if it exists\n"
-               "  --baud RATE          baud rate (default 115200)\n"
-               "  --data-bits N        5, 6, 7 or 8 (default 8)\n"
-               "  --parity P           none, odd, even, mark or space (default none)\n"
-               "  --stop-bits N        1, 1.5 or 2 (default 1)\n"
-               "  --flow F             none, software or hardware (default hardware)\n"
-               "  --period MS          read the port every MS milliseconds, 1 to 1000 "
-               "(default 330)\n"
-               "  --duration SECONDS   stop after this many seconds\n"
-               "  --count N            stop after N readings\n"
-               "  --checkpoint SECONDS rewrite the file this often while recording "
-               "(default 60,\n"
-               "                       0 = only at the end)\n"
-               "  --help               show this text\n"
-               "\n"
-               "Without --duration or --count the recording runs until Ctrl+C (SIGINT), SIGTERM "
-               "or\n"
-               "SIGHUP; it then saves the file and exits with status 0. With both, the first "
-               "limit\n"
-               "reached ends it.\n")
-        .arg(programName);
+    QCommandLineParser parser;
+    describeOptions(parser);
+    QString text = parser.helpText();
+    // The parser's first line knows no required options.
+    text.replace(0, text.indexOf(QLatin1Char('\n')),
+                 QStringLiteral("Usage: %1 --port NAME --output FILE [options]").arg(programName));
+    return text + QStringLiteral(
+                      "\n"
+                      "Without --duration or --count the recording runs until Ctrl+C (SIGINT), "
+                      "SIGTERM or\n"
+                      "SIGHUP; it then saves the file and exits with status 0. With both, the "
+                      "first limit\n"
+                      "reached ends it. If the file cannot be saved at the end, the readings go "
+                      "to a new\n"
+                      "file in the temporary folder, else beside the output, in the home folder "
+                      "or in the\n"
+                      "current folder, and the exit status is 3; 4 means they could be saved "
+                      "nowhere.\n");
+}
+
+QByteArray rawOutputName(const QList<QByteArray>& rawArguments) {
+    for (qsizetype i = 0; i < rawArguments.size(); ++i) {
+        const QByteArray& argument = rawArguments[i];
+        if (argument == "--output" && i + 1 < rawArguments.size()) {
+            return rawArguments[i + 1];
+        }
+        if (argument.startsWith("--output=")) {
+            return argument.mid(9);
+        }
+        if (argument.startsWith("--") && !argument.contains('=') && i + 1 < rawArguments.size() &&
+            !rawArguments[i + 1].startsWith("--")) {
+            ++i; // the value of another option
+        }
+    }
+    return {};
+}
+
+QString recordVersion(const QString& programName) {
+    return QStringLiteral("%1 %2\n").arg(programName, QLatin1String(KIRU_VERSION));
 }
 
 } // namespace kiru

@@ -5,6 +5,8 @@
 
 #include "serial/serial_settings.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -18,8 +20,11 @@ struct RecordOptions {
     std::optional<qint64> durationMs; // --duration: stop after this long
     std::optional<qint64> count;      // --count: stop after this many readings
     QString output;                   // --output: the data file
+    QByteArray outputName;            // its bytes as given, when they are not valid text
+    bool overwrite = false;           // --overwrite: an existing output may be replaced
     qint64 checkpointMs = 60'000;     // --checkpoint: 0 = only the final save
     bool help = false;                // --help: print the usage and do nothing else
+    bool version = false;             // --version: print the version and do nothing else
 };
 
 struct OptionsResult {
@@ -31,7 +36,15 @@ struct OptionsResult {
 // "--name=value" are accepted; every option may appear at most once.
 OptionsResult parseRecordOptions(const QStringList& arguments);
 
+// The value of --output as the bytes of the raw arguments (those after the program name),
+// or empty. The decoded text loses the bytes of a name that is not valid in the locale's
+// encoding; the file is saved under these.
+QByteArray rawOutputName(const QList<QByteArray>& rawArguments);
+
 // The usage text printed by --help and after a bad option.
 QString recordUsage(const QString& programName);
+
+// The line printed by --version.
+QString recordVersion(const QString& programName);
 
 } // namespace kiru

@@ -50,6 +50,13 @@ std::string localPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+// The output as the system names it: the bytes given on the command line where the text lost
+// them.
+std::string outputPath(const RecordOptions& options) {
+    return options.outputName.isEmpty() ? localPath(options.output)
+                                        : options.outputName.toStdString();
+}
+
 QString seconds(qint64 ms) {
     return ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(double(ms) / 1000.0);
 }
@@ -58,21 +65,35 @@ enum class StopReason { None, Signal, Duration, Count, StoreFull, Error };
 
 } // namespace
 
-QString outputFolderProblem(const QString& outputPath) {
-    const QFileInfo file(outputPath);
+OutputCheck checkOutput(const RecordOptions& options) {
+    const QString& output = options.output;
+    const QFileInfo file(output);
     if (file.isDir()) {
-        return QStringLiteral("%1 is a folder, not a file").arg(outputPath);
+        return {QStringLiteral("%1 is a folder, not a file").arg(output)};
     }
     const QString folder = file.absolutePath();
     if (!QFileInfo(folder).isDir()) {
-        return QStringLiteral("the output folder %1 does not exist").arg(folder);
+        return {QStringLiteral("the output folder %1 does not exist").arg(folder)};
     }
-    // Only creating a file there proves it: permissions, read-only mounts, quotas.
-    QTemporaryFile probe(folder + QStringLiteral("/.kiru-record-XXXXXX"));
-    if (!probe.open()) {
-        return QStringLiteral("the output folder %1 is not writable").arg(folder);
+    // Everything the final save will need, checked now rather than after hours of recording:
+    // the name, its links, the right to write the file or to create one in the folder.
+    DataFileTarget target = DataFileTarget::NewFile;
+    try {
+        target = checkDataFileTarget(outputPath(options));
+    } catch (const DataFileError& error) {
+        if (!file.exists() && !file.isSymLink()) {
+            QTemporaryFile probe(folder + QStringLiteral("/.kiru-record-XXXXXX"));
+            if (!probe.open()) {
+                return {QStringLiteral("the output folder %1 is not writable").arg(folder)};
+            }
+        }
+        return {QStringLiteral("cannot write %1: %2")
+                    .arg(output, QString::fromLocal8Bit(error.what()))};
     }
-    return {};
+    if (target == DataFileTarget::ExistingFile && !options.overwrite) {
+        return {QStringLiteral("%1 already exists; give --overwrite to replace it").arg(output)};
+    }
+    return {{}, target == DataFileTarget::Stream};
 }
 
 struct Recorder::Private {
@@ -95,6 +116,8 @@ struct Recorder::Private {
     QElapsedTimer elapsed;
     CheckpointSchedule checkpoints;
     bool checkpointFailing = false;
+    // A FIFO or a device: it keeps nothing, so it is written once, at the end.
+    bool outputIsStream = false;
     qint64 rejected = 0;
     std::optional<std::int32_t> sensorTimeMs;
     QString reportedPortError;
@@ -111,6 +134,7 @@ struct Recorder::Private {
     void stop(StopReason why);
     void checkpoint();
     int finish();
+    int saveElsewhere();
     RecordStatus status() const;
 };
 
@@ -185,7 +209,7 @@ void Recorder::Private::tick() {
         stop(StopReason::Duration);
         return;
     }
-    if (checkpoints.isDue(now)) {
+    if (!outputIsStream && checkpoints.isDue(now)) {
         checkpoint();
         checkpoints.attempted(elapsed.elapsed());
     }
@@ -193,7 +217,7 @@ void Recorder::Private::tick() {
 
 void Recorder::Private::checkpoint() {
     try {
-        writeDataFile(localPath(options.output), store, startStamp, currentTimeOfDay());
+        writeDataFile(outputPath(options), store, startStamp, currentTimeOfDay());
         if (checkpointFailing) {
             print(
                 QStringLiteral("kiru-record: checkpoint written to %1 again").arg(options.output));
@@ -240,39 +264,58 @@ int Recorder::Private::finish() {
 
     int exitCode = reason == StopReason::Error ? ExitFailure : ExitOk;
     try {
-        writeDataFile(localPath(options.output), store, startStamp, currentTimeOfDay());
+        writeDataFile(outputPath(options), store, startStamp, currentTimeOfDay());
         print(QStringLiteral("Saved %1 readings to %2.").arg(readings).arg(options.output));
         return exitCode;
     } catch (const DataFileError& error) {
         print(QStringLiteral("kiru-record: could not save %1: %2")
                   .arg(options.output, QString::fromLocal8Bit(error.what())));
     }
+    return saveElsewhere();
+}
 
-    // The readings must not be lost: put them where a file can almost always be written.
-    QTemporaryFile fallback(QDir::tempPath() + QStringLiteral("/kiru-record-XXXXXX.csv"));
-    fallback.setAutoRemove(false);
-    if (!fallback.open()) {
-        print(QStringLiteral("kiru-record: could not create a fallback file in %1 either; "
-                             "%2 readings are lost")
-                  .arg(QDir::tempPath())
-                  .arg(readings));
-        return ExitSaveFailed;
+int Recorder::Private::saveElsewhere() {
+    // The readings must not be lost: put them where a file can almost always be written,
+    // and failing that anywhere else this user may write.
+    const qint64 readings = store.pointCount();
+    QString temporary = QDir::tempPath();
+    if (temporary.isEmpty()) {
+        temporary = qEnvironmentVariable("TMPDIR"); // a folder that is not there: say which
     }
-    const QString fallbackPath = fallback.fileName();
-    fallback.close();
-    try {
-        writeDataFile(localPath(fallbackPath), store, startStamp, currentTimeOfDay());
-        print(QStringLiteral("kiru-record: the %1 readings were saved to %2 instead")
-                  .arg(readings)
-                  .arg(fallbackPath));
-    } catch (const DataFileError& error) {
-        QFile::remove(fallbackPath);
-        print(QStringLiteral("kiru-record: could not write the fallback file %1 either: %2; "
-                             "%3 readings are lost")
-                  .arg(fallbackPath, QString::fromLocal8Bit(error.what()))
-                  .arg(readings));
+    QStringList places;
+    for (const QString& place : {temporary, QFileInfo(options.output).absolutePath(),
+                                 QDir::homePath(), QDir::currentPath()}) {
+        if (!place.isEmpty() && !places.contains(place)) {
+            places.append(place);
+        }
     }
-    return ExitSaveFailed;
+    for (const QString& place : places) {
+        QTemporaryFile fallback(place + QStringLiteral("/kiru-record-XXXXXX.csv"));
+        fallback.setAutoRemove(false);
+        if (!fallback.open()) {
+            print(QStringLiteral("kiru-record: could not create a fallback file in %1: %2")
+                      .arg(place, fallback.errorString()));
+            continue;
+        }
+        const QString fallbackPath = fallback.fileName();
+        fallback.close();
+        try {
+            writeDataFile(localPath(fallbackPath), store, startStamp, currentTimeOfDay());
+            print(QStringLiteral("kiru-record: the %1 readings were saved to %2 instead")
+                      .arg(readings)
+                      .arg(fallbackPath));
+            return ExitSaveFailed;
+        } catch (const DataFileError& error) {
+            QFile::remove(fallbackPath);
+            print(QStringLiteral("kiru-record: could not write the fallback file %1 either: %2")
+                      .arg(fallbackPath, QString::fromLocal8Bit(error.what())));
+        }
+    }
+    print(QStringLiteral("kiru-record: ALL %1 READINGS ARE LOST: they could not be written to "
+                         "%2 nor to a new file in %3")
+              .arg(readings)
+              .arg(options.output, places.join(QStringLiteral(", "))));
+    return ExitReadingsLost;
 }
 
 Recorder::Recorder(const RecordOptions& options, std::FILE* messages, bool interactive,
@@ -282,10 +325,12 @@ Recorder::Recorder(const RecordOptions& options, std::FILE* messages, bool inter
 Recorder::~Recorder() = default;
 
 int Recorder::run() {
-    if (const QString problem = outputFolderProblem(d->options.output); !problem.isEmpty()) {
-        d->print(QStringLiteral("kiru-record: %1").arg(problem));
+    const OutputCheck output = checkOutput(d->options);
+    if (!output.problem.isEmpty()) {
+        d->print(QStringLiteral("kiru-record: %1").arg(output.problem));
         return ExitFailure;
     }
+    d->outputIsStream = output.stream;
 
     d->link.setSettings(d->options.serial);
     try {
@@ -328,7 +373,7 @@ int Recorder::run() {
             .arg(port, d->options.output)
             .arg(d->options.periodMs)
             .arg(limit,
-                 d->checkpoints.enabled()
+                 d->checkpoints.enabled() && !d->outputIsStream
                      ? QStringLiteral(", saving every %1 s").arg(seconds(d->options.checkpointMs))
                      : QString()));
 

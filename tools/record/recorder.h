@@ -16,14 +16,21 @@
 namespace kiru {
 
 enum RecordExit : int {
-    ExitOk = 0,         // recorded and saved
-    ExitFailure = 1,    // could not start, or stopped by an error (saved all the same)
-    ExitUsage = 2,      // bad command line
-    ExitSaveFailed = 3, // the data file could not be written; see the fallback file
+    ExitOk = 0,           // recorded and saved
+    ExitFailure = 1,      // could not start, or stopped by an error (saved all the same)
+    ExitUsage = 2,        // bad command line
+    ExitSaveFailed = 3,   // the data file could not be written; see the fallback file
+    ExitReadingsLost = 4, // neither the data file nor any fallback file could be written
 };
 
-// Why the output file cannot be written, or an empty text when its folder takes files.
-QString outputFolderProblem(const QString& outputPath);
+struct OutputCheck {
+    QString problem;     // why the recording must not start, or empty
+    bool stream = false; // a FIFO or a device: written once, at the end
+};
+
+// Whether the final save could write the output as things stand: refuses an existing file
+// without --overwrite, and every name the save would fail on.
+OutputCheck checkOutput(const RecordOptions& options);
 
 class Recorder {
 public:

@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
         std::cout << kiru::simUsage(program);
         return 0;
     }
+    if (options.version) {
+        std::cout << kiru::simVersion(program);
+        return 0;
+    }
 
     kiru::ChunkScript script;
     if (!options.chunksFile.empty()) {

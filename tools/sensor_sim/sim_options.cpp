@@ -2,6 +2,9 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "sim_options.h"
 
+#include <QCommandLineParser>
+#include <QStringList>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -35,6 +38,114 @@ std::optional<SimPattern> parsePattern(const std::string& text) {
 }
 
 constexpr double maxFrameRate = 100000.0;
+constexpr double minFrameRate = 0.000001;
+
+// The options with a value, in the order --help lists them.
+struct SimOption {
+    const char* name;
+    const char* valueName;
+    const char* description;
+};
+
+const std::vector<SimOption>& simOptionTable() {
+    static const std::vector<SimOption> table{
+        {"rate", "N", "frames (or chunks) per second (default 100, from 0.000001 up to 100000)"},
+        {"pattern", "P", "target movement: sine (default), steps or constant"},
+        {"faults", "PERCENT",
+         "damage this share of frames as a bad cable would: split frames, garbage bytes, "
+         "missing markers (default 0)"},
+        {"seed", "N", "seed of the noise and the faults (default 1)"},
+        {"count", "N", "stop after N frames (or chunks)"},
+        {"duration", "S", "stop after S seconds of streaming"},
+        {"chunks", "FILE", "replay byte chunks from FILE instead (see below)"},
+        {"link", "PATH", "also make PATH a symbolic link to the pseudo-terminal"},
+        {"device", "PATH", "write to this existing device instead of a pseudo-terminal"},
+    };
+    return table;
+}
+
+void describeOptions(QCommandLineParser& parser) {
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulates the distance sensor: creates a pseudo-terminal, prints its path as the\n"
+        "first line and, once a reader opens it, streams frames \"YY<distance>T<ms>E\\r\\n\"."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    for (const SimOption& option : simOptionTable()) {
+        parser.addOption(QCommandLineOption(QLatin1String(option.name),
+                                            QLatin1String(option.description),
+                                            QLatin1String(option.valueName)));
+    }
+}
+
+bool isKnownValued(const std::string& name) {
+    for (const SimOption& option : simOptionTable()) {
+        if (name == std::string("--") + option.name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Checks one option's value and stores it; the fault in words otherwise.
+std::string applyValue(const std::string& name, const std::string& value, SimOptions& options,
+                       bool& generatorOptions) {
+    if (name == "--rate") {
+        const auto rate = parseNumber<double>(value);
+        if (!rate || !std::isfinite(*rate) || *rate <= 0.0 || *rate > maxFrameRate) {
+            return "--rate wants frames per second above 0 and up to 100000, not '" + value + "'";
+        }
+        if (*rate < minFrameRate) {
+            // The time of each frame is counted in nanoseconds: slower rates overflow it.
+            return "--rate " + value +
+                   " is slower than the simulator can keep time for: the lowest is 0.000001 "
+                   "frames per second (one frame every 11.6 days)";
+        }
+        options.config.frameRate = *rate;
+    } else if (name == "--pattern") {
+        const auto pattern = parsePattern(value);
+        if (!pattern) {
+            return "--pattern wants sine, steps or constant, not '" + value + "'";
+        }
+        options.config.pattern = *pattern;
+        generatorOptions = true;
+    } else if (name == "--faults") {
+        const auto percent = parseNumber<double>(value);
+        if (!percent || !std::isfinite(*percent) || *percent < 0.0 || *percent > 100.0) {
+            return "--faults wants a percentage from 0 to 100, not '" + value + "'";
+        }
+        options.config.faultPercent = *percent;
+        generatorOptions = true;
+    } else if (name == "--seed") {
+        const auto seed = parseNumber<std::uint64_t>(value);
+        if (!seed) {
+            return "--seed wants a non-negative integer, not '" + value + "'";
+        }
+        options.config.seed = *seed;
+        generatorOptions = true;
+    } else if (name == "--count") {
+        const auto count = parseNumber<std::int64_t>(value);
+        if (!count || *count <= 0) {
+            return "--count wants a positive number of frames, not '" + value + "'";
+        }
+        options.count = *count;
+    } else if (name == "--duration") {
+        const auto duration = parseNumber<double>(value);
+        if (!duration || !std::isfinite(*duration) || *duration <= 0.0) {
+            return "--duration wants a positive number of seconds, not '" + value + "'";
+        }
+        options.durationS = *duration;
+    } else if (value.empty()) {
+        return "option '" + name + "' needs a non-empty value";
+    } else if (name == "--chunks") {
+        options.chunksFile = value;
+    } else if (name == "--link") {
+        options.linkPath = value;
+    } else {
+        options.devicePath = value;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -46,77 +157,44 @@ SimOptionsResult parseSimOptions(const std::vector<std::string>& args) {
         result.error = message;
         return result;
     };
+
+    // First what the parser would word differently: unknown names, a value missing at the end.
+    static const std::vector<std::string> flags{"-h",         "-?", "--help",
+                                                "--help-all", "-v", "--version"};
+    QStringList arguments{QStringLiteral("kiru-sensor-sim")};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
-        std::optional<std::string> value;
-        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-        }
-        if (name == "-h" || name == "--help") {
-            options.help = true;
-            continue;
-        }
-        static const std::vector<std::string> known{"--rate",   "--pattern", "--chunks",
-                                                    "--link",   "--count",   "--duration",
-                                                    "--faults", "--seed",    "--device"};
-        if (std::find(known.begin(), known.end(), name) == known.end()) {
-            return fail("unknown option '" + name + "'");
-        }
-        if (!value) {
+        arguments.append(QString::fromLocal8Bit(args[i]));
+        if (name.rfind("--", 0) == 0 && name.find('=') != std::string::npos) {
+            name.resize(name.find('='));
+        } else if (isKnownValued(name)) {
             if (i + 1 >= args.size()) {
                 return fail("option '" + name + "' needs a value");
             }
-            value = args[++i];
+            arguments.append(QString::fromLocal8Bit(args[++i]));
+            continue;
         }
-        if (name == "--rate") {
-            const auto rate = parseNumber<double>(*value);
-            if (!rate || !std::isfinite(*rate) || *rate <= 0.0 || *rate > maxFrameRate) {
-                return fail("--rate wants frames per second above 0 and up to 100000, not '" +
-                            *value + "'");
+        if (std::find(flags.begin(), flags.end(), name) == flags.end() && !isKnownValued(name)) {
+            return fail("unknown option '" + name + "'");
+        }
+    }
+
+    QCommandLineParser parser;
+    describeOptions(parser);
+    if (!parser.parse(arguments)) {
+        return fail(parser.errorText().toStdString());
+    }
+    options.help = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
+    options.version = parser.isSet(QStringLiteral("version"));
+    for (const SimOption& option : simOptionTable()) {
+        if (parser.isSet(QLatin1String(option.name))) {
+            const std::string error =
+                applyValue(std::string("--") + option.name,
+                           parser.value(QLatin1String(option.name)).toLocal8Bit().toStdString(),
+                           options, generatorOptions);
+            if (!error.empty()) {
+                return fail(error);
             }
-            options.config.frameRate = *rate;
-        } else if (name == "--pattern") {
-            const auto pattern = parsePattern(*value);
-            if (!pattern) {
-                return fail("--pattern wants sine, steps or constant, not '" + *value + "'");
-            }
-            options.config.pattern = *pattern;
-            generatorOptions = true;
-        } else if (name == "--faults") {
-            const auto percent = parseNumber<double>(*value);
-            if (!percent || !std::isfinite(*percent) || *percent < 0.0 || *percent > 100.0) {
-                return fail("--faults wants a percentage from 0 to 100, not '" + *value + "'");
-            }
-            options.config.faultPercent = *percent;
-            generatorOptions = true;
-        } else if (name == "--seed") {
-            const auto seed = parseNumber<std::uint64_t>(*value);
-            if (!seed) {
-                return fail("--seed wants a non-negative integer, not '" + *value + "'");
-            }
-            options.config.seed = *seed;
-            generatorOptions = true;
-        } else if (name == "--count") {
-            const auto count = parseNumber<std::int64_t>(*value);
-            if (!count || *count <= 0) {
-                return fail("--count wants a positive number of frames, not '" + *value + "'");
-            }
-            options.count = *count;
-        } else if (name == "--duration") {
-            const auto duration = parseNumber<double>(*value);
-            if (!duration || !std::isfinite(*duration) || *duration <= 0.0) {
-                return fail("--duration wants a positive number of seconds, not '" + *value + "'");
-            }
-            options.durationS = *duration;
-        } else if (value->empty()) {
-            return fail("option '" + name + "' needs a non-empty value");
-        } else if (name == "--chunks") {
-            options.chunksFile = *value;
-        } else if (name == "--link") {
-            options.linkPath = *value;
-        } else {
-            options.devicePath = *value;
         }
     }
     if (!options.chunksFile.empty() && generatorOptions) {
@@ -130,25 +208,21 @@ SimOptionsResult parseSimOptions(const std::vector<std::string>& args) {
 }
 
 std::string simUsage(const std::string& program) {
-    return "Usage: " + program +
-           " [options]\n"
-           "Simulates the distance sensor: creates a pseudo-terminal, prints its path as the\n"
-           "first line and, once a reader opens it, streams frames \"YY<distance>T<ms>E\\r\\n\".\n"
+    QCommandLineParser parser;
+    describeOptions(parser);
+    QString text = parser.helpText();
+    text.replace(0, text.indexOf(QLatin1Char('\n')),
+                 QStringLiteral("Usage: %1 [options]").arg(QString::fromStdString(program)));
+    return text.toStdString() +
            "\n"
-           "  --rate N          frames (or chunks) per second (default 100, up to 100000)\n"
-           "  --pattern P       target movement: sine (default), steps or constant\n"
-           "  --faults PERCENT  damage this share of frames as a bad cable would: split\n"
-           "                    frames, garbage bytes, missing markers (default 0)\n"
-           "  --seed N          seed of the noise and the faults (default 1)\n"
-           "  --count N         stop after N frames (or chunks)\n"
-           "  --duration S      stop after S seconds of streaming\n"
-           "  --chunks FILE     replay byte chunks from FILE instead, one chunk per line\n"
-           "                    with escapes \\r \\n \\t \\0 \\\\ \\xHH, each 1/rate s after\n"
-           "                    the one before; \"@<ms> <bytes>\" gives a chunk its own\n"
-           "                    pause; empty lines and lines starting with # are skipped\n"
-           "  --link PATH       also make PATH a symbolic link to the pseudo-terminal\n"
-           "  --device PATH     write to this existing device instead of a pseudo-terminal\n"
-           "  -h, --help        show this text\n";
+           "A --chunks file holds one chunk per line, with the escapes \\r \\n \\t \\0 \\\\ "
+           "\\xHH;\n"
+           "each chunk follows the one before after 1/rate s, and \"@<ms> <bytes>\" gives\n"
+           "a chunk its own pause. Empty lines and lines starting with # are skipped.\n";
+}
+
+std::string simVersion(const std::string& program) {
+    return program + " " KIRU_VERSION "\n";
 }
 
 } // namespace kiru

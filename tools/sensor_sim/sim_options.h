@@ -19,6 +19,7 @@ struct SimOptions {
     std::int64_t count = -1; // frames to send; -1 = no limit
     double durationS = -1.0; // seconds to stream; negative = no limit
     bool help = false;
+    bool version = false;
 };
 
 struct SimOptionsResult {
@@ -29,6 +30,10 @@ struct SimOptionsResult {
 // Parses the arguments after the program name. Accepts "--name value" and "--name=value".
 SimOptionsResult parseSimOptions(const std::vector<std::string>& args);
 
+// The text --help prints, also shown after a bad option.
 std::string simUsage(const std::string& program);
+
+// The line --version prints.
+std::string simVersion(const std::string& program);
 
 } // namespace kiru

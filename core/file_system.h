@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
+#pragma once
+// The few file operations a save needs, one implementation per system:
+// file_system_posix.cpp and file_system_windows.cpp (the build picks one). Every operation
+// reports a system error code (errno on POSIX, the system error code on Windows); 0 is
+// success.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace kiru::file_system {
+
+// The codes a save raises itself, for failures the system does not name.
+enum class Failure {
+    DiskFull,    // a write stored less than asked
+    NotFound,    // an empty name
+    IsFolder,    // the target is a folder
+    DeviceError, // a failure without a code
+    Exists,      // no free temporary name
+    NotAFile,    // a block device, a socket: never written
+    Stalled,     // a pipe or device took no data for a long time
+};
+int codeOf(Failure failure);
+
+// The user's text for a code ("Disk Full", "Access denied", ...).
+std::string errorMessage(int code);
+
+// A refusal for lack of permission (where a folder takes no new file, say).
+bool isPermissionDenied(int code);
+
+// The path for a name given as UTF-8 (on POSIX: its bytes, whatever they are).
+int pathFromUtf8(const std::string& name, std::filesystem::path& path);
+
+enum class TargetKind {
+    Missing, // nothing there yet
+    Regular, // a file whose content a save replaces
+    Stream,  // a FIFO or a character device: written to, never replaced
+    Folder,
+    Other, // a block device, a socket, ...
+};
+
+// What a name finally leads to.
+struct Target {
+    std::filesystem::path path; // after the symbolic links that may be followed
+    TargetKind kind = TargetKind::Missing;
+    bool hardLinked = false; // a regular file with more than one name
+    // Taken over by the replacing file where the system has them.
+    std::uint32_t mode = 0;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+};
+
+// Follows symbolic links the way opening the name would, but refuses (as "permission
+// denied") a link the system would refuse to follow for this process: one in a sticky,
+// world-writable folder owned by neither this user nor the folder's owner.
+int resolveTarget(const std::filesystem::path& name, Target& target);
+
+// A file open for writing. Closed quietly when destroyed unless close() was called.
+class WritableFile {
+public:
+    WritableFile() = default;
+    ~WritableFile();
+    WritableFile(const WritableFile&) = delete;
+    WritableFile& operator=(const WritableFile&) = delete;
+
+    bool isOpen() const;
+    // All of data, or an error: a write that stores less is "disk full". A stream that takes
+    // nothing for a long time fails as Failure::Stalled instead of blocking for ever.
+    int write(const char* data, std::size_t size);
+    // Claims the space for size bytes up front where the file system can, so that a disk too
+    // small fails before anything is overwritten. 0 where it cannot be done.
+    int reserve(std::uint64_t size);
+    int truncate(std::uint64_t size);
+    // The replacing file takes the old one's owner and group (where this process may set
+    // them) and then its permission bits.
+    int takeOver(const Target& old);
+    // A new file: the permission bits a newly created file gets by default.
+    int applyDefaultMode();
+    int flushToDisk();
+    int close();
+
+private:
+    friend int createTemporaryFile(const std::filesystem::path&, WritableFile&);
+    friend int openInPlace(const Target&, WritableFile&);
+
+    std::intptr_t m_handle = -1;
+    bool m_stream = false;
+    std::uint64_t m_written = 0;
+    std::uint64_t m_writeBackStart = 0;
+};
+
+// Creates path, which must not exist, readable and writable by this user alone.
+int createTemporaryFile(const std::filesystem::path& path, WritableFile& file);
+// Opens an existing regular file or stream for writing, without truncating it and without
+// following a link put in its place since it was resolved; a stream without blocking.
+int openInPlace(const Target& target, WritableFile& file);
+// Whether the existing regular file may be written, without changing it.
+int checkWritable(const Target& target);
+// Renames from over to at once, then makes the change of the folder reach the disk.
+int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+void removeQuietly(const std::filesystem::path& path);
+// Whether a leftover file belongs to this user (whose leftovers a save may clear away).
+bool ownedByThisUser(const std::filesystem::path& path);
+
+} // namespace kiru::file_system

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
+// The data file on Windows: system error codes, files other programs hold, read-only files,
+// replacing an existing file.
+#include "data_file_test_fixture.h"
+
+#include <windows.h>
+
+namespace kiru {
+namespace {
+
+using namespace test;
+
+TEST(DataFileErrorMessage, WindowsMapping) {
+    struct Case {
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {ERROR_FILE_NOT_FOUND, "File not found"},
+        {ERROR_PATH_NOT_FOUND, "Invalid filename"},
+        {ERROR_INVALID_NAME, "Invalid filename"},
+        {ERROR_FILENAME_EXCED_RANGE, "Invalid filename"},
+        {ERROR_TOO_MANY_OPEN_FILES, "Too many open files"},
+        {ERROR_ACCESS_DENIED, "Access denied"},
+        {ERROR_SHARING_VIOLATION, "Access denied"},
+        {ERROR_FILE_EXISTS, "Access denied"},
+        {ERROR_DIR_NOT_EMPTY, "Access denied"},
+        {ERROR_ALREADY_EXISTS, "Access denied"},
+        {ERROR_INVALID_HANDLE, "Invalid file handle"},
+        {ERROR_INVALID_DRIVE, "Invalid drive specified"},
+        {ERROR_HANDLE_DISK_FULL, "Disk Full"},
+        {ERROR_DISK_FULL, "Disk Full"},
+        {ERROR_WRITE_PROTECT, "Unknown Run-Time error : 150"},
+        {ERROR_GEN_FAILURE, "Unknown Run-Time error : 162"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dataFileErrorMessage(c.code), c.message) << c.code;
+    }
+    const std::string other = dataFileErrorMessage(ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(other.rfind("Cannot write the data file: ", 0), 0u) << other;
+    EXPECT_NE(other.find("(system error 50)"), std::string::npos) << other;
+}
+
+// Replacing an existing file leaves exactly the new content and no temporary file.
+TEST_F(DataFileTest, ExistingFileIsReplaced) {
+    const fs::path path = folder / "data.csv";
+    writeFile(path, std::string(100'000, 'x'));
+    fill(store, {{830, 148}});
+    writeDataFile(path.string(), store, start, end);
+    writeDataFile(path.string(), store, start, end);
+    EXPECT_EQ(readFile(path),
+              "Start time:09:05:03:7\r\nEnd time:23:59:59:99\r\n" + header + "1; 830;148\r\n");
+    EXPECT_EQ(listFolder(folder), (std::set<std::string>{"data.csv"}));
+}
+
+// A file another program holds open without sharing it is "Access denied" and unchanged.
+TEST_F(DataFileTest, FileHeldWithoutSharingIsAccessDenied) {
+    const fs::path path = folder / "held.csv";
+    writeFile(path, "old content");
+    const HANDLE held =
+        CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(saveError(path), "Access denied");
+    CloseHandle(held);
+    EXPECT_EQ(readFile(path), "old content");
+    EXPECT_EQ(listFolder(folder), (std::set<std::string>{"held.csv"}));
+}
+
+TEST_F(DataFileTest, ReadOnlyFileIsAccessDenied) {
+    const fs::path path = folder / "locked.csv";
+    writeFile(path, "old content");
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(saveError(path), "Access denied");
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(readFile(path), "old content");
+    EXPECT_EQ(listFolder(folder), (std::set<std::string>{"locked.csv"}));
+}
+
+// A name that is not UTF-8 names no file on Windows.
+TEST_F(DataFileTest, NameThatIsNotUtf8IsInvalid) {
+    try {
+        writeDataFile(folder.string() + "\\caf\xe9.csv", store, start, end);
+        ADD_FAILURE() << "saved";
+    } catch (const DataFileError& error) {
+        EXPECT_STREQ(error.what(), "Invalid filename");
+    }
+    EXPECT_TRUE(listFolder(folder).empty());
+}
+
+// The null device takes the bytes as a stream: nothing to replace, nothing left behind.
+TEST_F(DataFileTest, NullDeviceIsWrittenInPlace) {
+    EXPECT_EQ(saveError("NUL"), "");
+    EXPECT_EQ(checkDataFileTarget("NUL"), DataFileTarget::Stream);
+}
+
+} // namespace
+} // namespace kiru
