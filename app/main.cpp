@@ -4,6 +4,7 @@
 // Exit code 0 at a normal end and after Abort in the error box.
 
 #include "error_report.h"
+#include "session_recovery.h"
 #include "station.h"
 #include "station_application.h"
 
@@ -23,5 +24,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     station->show();
+    // A measurement that a crash, a kill or a power cut interrupted is offered back first.
+    const QString sessions = kiru::sessionFolder();
+    kiru::offerUnsavedSessions(sessions, station->mainWindow(), kiru::recoveryQuestionBox(),
+                               kiru::makeSaveFileDialogProvider());
+    station->journalSessionsInto(sessions);
     return app.exec();
 }

@@ -120,4 +120,16 @@ std::optional<JournalContent> readJournal(const std::filesystem::path& path);
 // True when the journal's "End time" line is complete; reads only the head of the file.
 bool journalEndedCleanly(const std::filesystem::path& path);
 
+// Completes the blank "End time" line of a journal (after its readings were saved
+// elsewhere); false when the file could not be changed.
+bool markJournalEnded(const std::filesystem::path& path, const TimeOfDay& end);
+
+// The journals in folder (its "*.csv" files), newest first: their names are their start times.
+std::vector<std::filesystem::path> listJournals(const std::filesystem::path& folder);
+
+// Removes cleanly ended journals beyond the newest keepCount, and older ones while all of them
+// together take more than keepBytes. A journal that did not end cleanly is never removed here.
+void pruneJournals(const std::filesystem::path& folder, std::size_t keepCount,
+                   std::uintmax_t keepBytes);
+
 } // namespace kiru
