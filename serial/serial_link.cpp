@@ -261,6 +261,7 @@ void SerialLink::Private::tryReopen() {
     if (auto reopened = openPort(path)) {
         port = std::move(reopened);
         state = State::Open;
+        lastError.clear(); // a new open: what went wrong before is over
         reopenTimer.stop();
     }
 }

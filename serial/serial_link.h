@@ -52,7 +52,8 @@ public:
     // measurement was stopped).
     void discardWaiting() override;
 
-    // The last error met since the last open (line error, device removed); empty when none.
+    // The last error met since the last open or reopen (line error, device removed, another
+    // device at the path); empty when none.
     // When the device disappears the port still counts as open: the link tries to reopen
     // the same path with the same settings about once a second and reads nothing meanwhile.
     // The identity of the opened device (USB serial number and VID:PID where known, else the

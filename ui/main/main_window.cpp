@@ -298,8 +298,10 @@ void MainWindow::showLiveState() {
     } else {
         lines << QStringLiteral("Port %1 is open.").arg(port);
     }
-    if (!port.isEmpty() && !m_link->lastError().isEmpty() && !gone) {
-        lines << m_link->lastError();
+    // A line error, or another device at the path while the right one is gone.
+    if (const QString error = m_link->lastError();
+        !port.isEmpty() && !error.isEmpty() && !error.startsWith(QStringLiteral("The device is gone"))) {
+        lines << error;
     }
     if (!running) {
         lines << QStringLiteral("The measurement is stopped.");
