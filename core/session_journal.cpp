@@ -250,8 +250,6 @@ void SessionJournal::openFile(const Begin& begin) {
     m_rowCount = 0;
     m_failed = false;
     m_text.clear();
-    std::error_code ignored;
-    fs::create_directories(m_path.parent_path(), ignored);
     errno = 0;
     m_file = std::fopen(m_path.c_str(), "wbx");
     if (m_file == nullptr) {

@@ -62,6 +62,7 @@ void MeasurementController::clear(int yScale) {
 
 void MeasurementController::enableJournal(const QString& folder, const TimeOfDay& programStart) {
     m_journal = std::make_unique<SessionJournal>();
+    QDir().mkpath(folder); // a failure shows when the first journal cannot be created
     m_journalFolder = folder;
     m_programStart = programStart;
 }
