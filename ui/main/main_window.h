@@ -40,7 +40,7 @@ public:
     const TimeOfDay& startStamp() const { return m_startStamp; }
 
     // Journals every stored reading into folder (one file per session), so that a crash
-    // loses at most a second of them.
+    // loses at most a second of them. An empty folder stops journaling.
     void setSessionFolder(const QString& folder);
 
 protected:

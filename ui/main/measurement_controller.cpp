@@ -61,6 +61,11 @@ void MeasurementController::clear(int yScale) {
 }
 
 void MeasurementController::enableJournal(const QString& folder, const TimeOfDay& programStart) {
+    endJournalSession();
+    if (folder.isEmpty()) {
+        m_journal.reset(); // writes what it holds first
+        return;
+    }
     m_journal = std::make_unique<SessionJournal>();
     QDir().mkpath(folder); // a failure shows when the first journal cannot be created
     m_journalFolder = folder;

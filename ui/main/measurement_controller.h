@@ -50,6 +50,7 @@ public:
     // From now on every stored reading is also journaled: one file per session (from the
     // first reading after a Start or Clear GRAPH) in folder, named by the session's start,
     // with programStart in its "Start time" line. Ends the current session at destruction.
+    // An empty folder ends the journal.
     void enableJournal(const QString& folder, const TimeOfDay& programStart);
     // The journal's disk failure not yet shown, once.
     std::optional<QString> takeJournalError();
