@@ -3,7 +3,7 @@
 # Installation layout and the Debian package (scripts/package builds it with CPack).
 include(GNUInstallDirs)
 
-foreach(program kiru-station kiru-record kiru-sensor-sim)
+foreach(program kiru-station kiru-record kiru-sensor-sim kiru-view)
     if(TARGET ${program})
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()
@@ -11,6 +11,12 @@ endforeach()
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/kiru-station.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+if(TARGET kiru-view)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/kiru-view.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/man/kiru-view.1
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 if(KIRU_ICON_PNG)
     install(FILES ${KIRU_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
 endif()

@@ -251,7 +251,7 @@ void SessionJournal::openFile(const Begin& begin) {
     m_failed = false;
     m_text.clear();
     errno = 0;
-    m_file = std::fopen(m_path.c_str(), "wbx");
+    m_file = createNewFile(m_path);
     if (m_file == nullptr) {
         failWith(errno != 0 ? errno : EACCES);
         return;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
-// Platform layer: makes an opened port handle exclusive beyond what the port class does.
+// Platform layer (port_lock_unix.cpp, port_lock_win.cpp): makes an opened port handle
+// exclusive beyond what the port class does.
 
 #include <QtGlobal>
 

@@ -2,13 +2,13 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // kiru-record: records a KIRU distance sensor without a window, for long unattended runs.
 
+#include "console.h"
 #include "record_options.h"
 #include "recorder.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
-#include <unistd.h>
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -25,6 +25,6 @@ int main(int argc, char* argv[]) {
         return kiru::ExitOk;
     }
 
-    kiru::Recorder recorder(*parsed.options, stderr, ::isatty(STDERR_FILENO) == 1);
+    kiru::Recorder recorder(*parsed.options, stderr, kiru::prepareStatusConsole(stderr));
     return recorder.run();
 }

@@ -8,21 +8,13 @@
 #include <QWidget>
 #include <stdexcept>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
 namespace kiru {
 
 void SystemProcessLauncher::startDetached(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
-#ifdef Q_OS_WIN
-    // A console program started from a GUI program gets a console window of its own.
-    process.setCreateProcessArgumentsModifier(
-        [](QProcess::CreateProcessArguments* args) { args->flags |= CREATE_NEW_CONSOLE; });
-#endif
+    prepareDetachedStart(process);
     if (!process.startDetached()) {
         throw std::runtime_error(QStringLiteral("Cannot start %1: %2")
                                      .arg(program, process.errorString())
@@ -55,14 +47,6 @@ void PortListOpener::open(QWidget* parent) {
     m_dialog->show();
     m_dialog->raise();
     m_dialog->activateWindow();
-}
-
-std::unique_ptr<DeviceManagerOpener> makeDeviceManagerOpener() {
-#ifdef Q_OS_WIN
-    return std::make_unique<CommandInterpreterOpener>(std::make_unique<SystemProcessLauncher>());
-#else
-    return std::make_unique<PortListOpener>();
-#endif
 }
 
 } // namespace kiru

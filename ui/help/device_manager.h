@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QProcess;
 class QWidget;
 
 namespace kiru {
@@ -71,7 +72,14 @@ private:
     QPointer<SerialPortListDialog> m_dialog;
 };
 
-// The opener for the system the program runs on.
+// Platform code (device_manager_unix.cpp, device_manager_win.cpp):
+
+// The opener for the system the program runs on: the Device Manager on Windows, the
+// program's own port list elsewhere.
 std::unique_ptr<DeviceManagerOpener> makeDeviceManagerOpener();
+
+// What a detached start needs on this system; on Windows a console program started from a
+// GUI program gets a console window of its own.
+void prepareDetachedStart(QProcess& process);
 
 } // namespace kiru

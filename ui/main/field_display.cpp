@@ -10,12 +10,15 @@ namespace {
 
 // At short recording periods the tick writes every field about a thousand times a second,
 // mostly with the text it already shows (hours, minutes, often the distance). Setting the
-// same text again still repaints the field, so only a changed text is set.
-void show(QLineEdit* field, const std::string& bytes) {
+// same text again still repaints the field, so only a changed text is set. Returns whether
+// it changed.
+bool show(QLineEdit* field, const std::string& bytes) {
     const QString text = bytesToFieldText(bytes);
-    if (field->text() != text) {
-        field->setText(text);
+    if (field->text() == text) {
+        return false;
     }
+    field->setText(text);
+    return true;
 }
 
 } // namespace
@@ -25,7 +28,11 @@ QString bytesToFieldText(const std::string& bytes) {
 }
 
 void FieldDisplay::setRawChunkText(const std::string& text) {
-    show(m_fields.rawChunk, text);
+    // The frame that counts is at the chunk's start; a new text would otherwise leave the
+    // field scrolled to its end.
+    if (show(m_fields.rawChunk, text)) {
+        m_fields.rawChunk->setCursorPosition(0);
+    }
 }
 
 void FieldDisplay::setDistanceText(const std::string& text) {

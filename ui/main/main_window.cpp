@@ -8,7 +8,7 @@
 #include "graph_commands.h"
 #include "measurement_controller.h"
 #include "serial/serial_link.h"
-#include "serial/serial_setup_dialog.h"
+#include "ui/setup/serial_setup_dialog.h"
 #include "ui/help/help_window.h"
 #include "ui_main_window.h"
 
@@ -209,13 +209,16 @@ void MainWindow::setUpPortAndStart() {
 }
 
 void MainWindow::saveData() {
-    const std::optional<QString> path = m_askFileName(this);
+    const std::optional<QString> path = m_askFileName.ask(this);
     if (!path) {
         return;
     }
     m_endStamp = currentTimeOfDay();
     writeDataFile(QFile::encodeName(*path).toStdString(), m_measurement->store(), m_startStamp,
                   m_endStamp);
+    if (m_askFileName.saved) {
+        m_askFileName.saved(*path); // proposed again only once a file was written there
+    }
 }
 
 void MainWindow::toggleMeasurement() {

@@ -2,24 +2,63 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "save_file_dialog.h"
 
-#include <QFileDialog>
-#include <QStringList>
-#include <memory>
+#include "ui_save_file_window.h"
+
+#include <QAbstractFileIconProvider>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStyle>
 
 namespace kiru {
+
+namespace {
+
+// Icons and type names from what a listing already knows (kind and name), never from a
+// file's bytes: the standard provider sniffs contents, and reading some special files
+// blocks for good (the kernel's message log in /proc as root), which would hang the
+// listing and the dialog with it. Called on the listing's own thread, so the icons are
+// made beforehand.
+class NameOnlyIconProvider : public QAbstractFileIconProvider {
+public:
+    NameOnlyIconProvider()
+        : m_folderIcon(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
+          m_fileIcon(QApplication::style()->standardIcon(QStyle::SP_FileIcon)) {
+        setOptions(DontUseCustomDirectoryIcons);
+    }
+
+    QIcon icon(IconType type) const override {
+        return type == Folder || type == Drive ? m_folderIcon : m_fileIcon;
+    }
+    QIcon icon(const QFileInfo& info) const override {
+        return info.isDir() ? m_folderIcon : m_fileIcon;
+    }
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir())
+            return QStringLiteral("Folder");
+        if (!info.isFile())
+            return QStringLiteral("Special file");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("File")
+                                : suffix.toUpper() + QStringLiteral(" file");
+    }
+
+private:
+    QIcon m_folderIcon;
+    QIcon m_fileIcon;
+};
+
+} // namespace
 
 QString SaveFileDialog::proposedPath() const {
     return m_lastPath.isEmpty() ? QString::fromLatin1(defaultFileName) : m_lastPath;
 }
 
 std::optional<QString> SaveFileDialog::ask(QWidget* parent) {
-    QFileDialog dialog(parent, QString::fromLatin1(title));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setViewMode(QFileDialog::Detail);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setDefaultSuffix(QString::fromLatin1(defaultSuffix));
-    dialog.selectFile(proposedPath());
+    SaveFileWindow dialog(proposedPath(), parent);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
@@ -27,13 +66,107 @@ std::optional<QString> SaveFileDialog::ask(QWidget* parent) {
     if (chosen.isEmpty() || chosen.front().isEmpty()) {
         return std::nullopt;
     }
-    m_lastPath = chosen.front();
-    return m_lastPath;
+    return chosen.front();
 }
 
 SaveFileNameProvider makeSaveFileDialogProvider() {
     auto dialog = std::make_shared<SaveFileDialog>();
-    return [dialog](QWidget* parent) { return dialog->ask(parent); };
+    return SaveFileNameProvider([dialog](QWidget* parent) { return dialog->ask(parent); },
+                                [dialog](const QString& path) { dialog->remember(path); });
+}
+
+SaveFileWindow::SaveFileWindow(const QString& proposed, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::SaveFileWindow>()),
+      m_model(new QFileSystemModel(this)) {
+    m_ui->setupUi(this);
+    setWindowTitle(QString::fromLatin1(SaveFileDialog::title));
+    m_ui->buttonBox->button(QDialogButtonBox::Save)->setDefault(true);
+
+    // The model owns no provider: this one lives as long as the dialog.
+    auto* icons = new NameOnlyIconProvider;
+    connect(this, &QObject::destroyed, [icons] { delete icons; });
+    m_model->setIconProvider(icons);
+    m_model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs);
+    m_model->setReadOnly(true);
+    m_ui->treeView->setModel(m_model);
+    m_ui->treeView->sortByColumn(0, Qt::AscendingOrder);
+    m_ui->treeView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_ui->treeView->header()->setStretchLastSection(false);
+
+    connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &SaveFileWindow::accept);
+    connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_ui->upButton, &QToolButton::clicked, this, [this] {
+        QDir folder(m_folder);
+        if (folder.cdUp())
+            openFolder(folder.absolutePath());
+    });
+    connect(m_ui->folderEdit, &QLineEdit::returnPressed, this, [this] {
+        const QFileInfo typed(QDir(m_folder).absoluteFilePath(m_ui->folderEdit->text()));
+        if (typed.isDir())
+            openFolder(typed.absoluteFilePath());
+        else
+            m_ui->folderEdit->setText(QDir::toNativeSeparators(m_folder));
+    });
+    connect(m_ui->treeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && !m_model->isDir(current))
+                    m_ui->fileNameEdit->setText(m_model->fileName(current));
+            });
+    connect(m_ui->treeView, &QTreeView::activated, this, [this](const QModelIndex& index) {
+        if (m_model->isDir(index)) {
+            openFolder(m_model->filePath(index));
+        } else {
+            m_ui->fileNameEdit->setText(m_model->fileName(index));
+            accept();
+        }
+    });
+
+    const QFileInfo start(proposed);
+    const QString folder = start.absolutePath();
+    openFolder(QFileInfo(folder).isDir() ? folder : QDir::currentPath());
+    m_ui->fileNameEdit->setText(start.fileName());
+    m_ui->fileNameEdit->setFocus();
+    m_ui->fileNameEdit->setSelection(0, static_cast<int>(start.completeBaseName().size()));
+}
+
+SaveFileWindow::~SaveFileWindow() = default;
+
+QString SaveFileWindow::defaultSuffix() const {
+    return QString::fromLatin1(SaveFileDialog::defaultSuffix);
+}
+
+QString SaveFileWindow::typedPath() const {
+    const QString name = m_ui->fileNameEdit->text();
+    return name.isEmpty() ? QString() : QDir(m_folder).absoluteFilePath(name);
+}
+
+QStringList SaveFileWindow::selectedFiles() const {
+    const QString path = m_chosen.isEmpty() ? typedPath() : m_chosen;
+    return path.isEmpty() ? QStringList() : QStringList(path);
+}
+
+void SaveFileWindow::openFolder(const QString& folder) {
+    m_folder = QDir::cleanPath(folder);
+    m_ui->folderEdit->setText(QDir::toNativeSeparators(m_folder));
+    m_ui->treeView->setRootIndex(m_model->setRootPath(m_folder));
+    m_ui->upButton->setEnabled(!QDir(m_folder).isRoot());
+}
+
+void SaveFileWindow::accept() {
+    const QString path = typedPath();
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        openFolder(info.absoluteFilePath());
+        m_ui->fileNameEdit->clear();
+        return;
+    }
+    // A name without a dot gets the suffix; an existing file is replaced without a question.
+    m_chosen = info.fileName().contains(QLatin1Char('.'))
+                   ? path
+                   : path + QLatin1Char('.') + defaultSuffix();
+    QDialog::accept();
 }
 
 } // namespace kiru

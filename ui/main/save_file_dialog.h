@@ -3,20 +3,44 @@
 #pragma once
 // Asking for the name of the data file.
 
+#include <QDialog>
 #include <QString>
+#include <QStringList>
+#include <concepts>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QFileSystemModel;
+class QModelIndex;
 class QWidget;
+
+namespace Ui {
+class SaveFileWindow;
+}
 
 namespace kiru {
 
-// The chosen path, or nothing when the user cancelled.
-using SaveFileNameProvider = std::function<std::optional<QString>(QWidget* parent)>;
+// ask: the chosen path, or nothing when the user cancelled. saved: told the path once the
+// file has been written there, so that it can be proposed again.
+struct SaveFileNameProvider {
+    std::function<std::optional<QString>(QWidget* parent)> ask;
+    std::function<void(const QString& path)> saved;
+
+    SaveFileNameProvider() = default;
+    template <class Ask>
+        requires std::invocable<Ask&, QWidget*>
+    SaveFileNameProvider(Ask askForName) : ask(std::move(askForName)) {}
+    SaveFileNameProvider(std::function<std::optional<QString>(QWidget*)> askForName,
+                         std::function<void(const QString&)> savedTo)
+        : ask(std::move(askForName)), saved(std::move(savedTo)) {}
+};
 
 // The save dialog: title "Save file as", suffix "csv" added to a name typed without one,
-// "kiru_data.csv" proposed at first, the last chosen path proposed again afterwards, and
-// an existing file replaced without a question.
+// "kiru_data.csv" proposed at first, the last path saved to proposed afterwards, and an
+// existing file replaced without a question. It writes no settings of its own, and it lists
+// folders without reading any file in them (a read of some special files, such as those
+// in /proc, never returns).
 class SaveFileDialog {
 public:
     static constexpr const char* title = "Save file as";
@@ -26,6 +50,8 @@ public:
     std::optional<QString> ask(QWidget* parent);
     // The path proposed at the next ask.
     QString proposedPath() const;
+    // A file was written at path: propose it from now on.
+    void remember(const QString& path) { m_lastPath = path; }
 
 private:
     QString m_lastPath;
@@ -33,5 +59,35 @@ private:
 
 // A provider backed by one SaveFileDialog that lives as long as the provider.
 SaveFileNameProvider makeSaveFileDialogProvider();
+
+// The dialog window itself: a folder list in detail view and the file name field.
+class SaveFileWindow : public QDialog {
+    Q_OBJECT
+    Q_PROPERTY(QString defaultSuffix READ defaultSuffix CONSTANT)
+    Q_PROPERTY(bool dontConfirmOverwrite READ dontConfirmOverwrite CONSTANT)
+    Q_PROPERTY(QStringList selectedFiles READ selectedFiles)
+public:
+    // proposed: the path whose folder is listed and whose name fills the name field.
+    SaveFileWindow(const QString& proposed, QWidget* parent = nullptr);
+    ~SaveFileWindow() override;
+
+    QString defaultSuffix() const;
+    bool dontConfirmOverwrite() const { return true; }
+    // The path the name field stands for (with the suffix added once accepted).
+    QStringList selectedFiles() const;
+
+public slots:
+    // A folder's name opens that folder; any other name ends the dialog with that file.
+    void accept() override;
+
+private:
+    void openFolder(const QString& folder);
+    QString typedPath() const;
+
+    std::unique_ptr<Ui::SaveFileWindow> m_ui;
+    QFileSystemModel* m_model;
+    QString m_folder;
+    QString m_chosen;
+};
 
 } // namespace kiru

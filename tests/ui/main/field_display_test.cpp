@@ -37,5 +37,21 @@ TEST(FieldDisplayTest, EachTextGoesToItsOwnField) {
     EXPECT_EQ(time.text(), QStringLiteral("04567"));
 }
 
+// A long chunk holds the frame that counts at its start: the narrow field shows that part.
+TEST(FieldDisplayTest, RawChunkFieldShowsTheStartOfALongChunk) {
+    QLineEdit raw, distance, ms, s, min, h, time;
+    raw.setFixedWidth(107);
+    raw.show();
+    FieldDisplay display({&raw, &distance, &ms, &s, &min, &h, &time});
+    std::string chunk = "YY0123T04567E\r\n";
+    for (int i = 0; i < 20; ++i) {
+        chunk += "YY0999T99999E\r\n";
+    }
+    display.setRawChunkText(chunk);
+    EXPECT_EQ(raw.cursorPosition(), 0);
+    EXPECT_LT(raw.inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), raw.width() / 4)
+        << "the start is scrolled out of view";
+}
+
 } // namespace
 } // namespace kiru

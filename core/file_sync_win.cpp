@@ -10,4 +10,8 @@ bool syncFileData(std::FILE* file) {
     return _commit(_fileno(file)) == 0;
 }
 
+std::FILE* createNewFile(const std::filesystem::path& path) {
+    return _wfopen(path.c_str(), L"wbx");
+}
+
 } // namespace kiru

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "signal_watcher.h"
 
+#include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -42,7 +43,15 @@ SignalWatcher::SignalWatcher(QObject* parent) : QObject(parent), d(std::make_uni
     }
     writeEnd = d->pipe[1];
     d->notifier = std::make_unique<QSocketNotifier>(d->pipe[0], QSocketNotifier::Read);
-    connect(d->notifier.get(), &QSocketNotifier::activated, this, &SignalWatcher::drain);
+    connect(d->notifier.get(), &QSocketNotifier::activated, this, [this] {
+        unsigned char bytes[16];
+        ssize_t count = 0;
+        while ((count = ::read(d->pipe[0], bytes, sizeof bytes)) > 0) {
+            for (ssize_t i = 0; i < count; ++i) {
+                emit received(bytes[i]);
+            }
+        }
+    });
 
     struct sigaction action = {};
     action.sa_handler = onSignal;
@@ -73,16 +82,6 @@ SignalWatcher::~SignalWatcher() {
     writeEnd = -1;
     ::close(d->pipe[0]);
     ::close(d->pipe[1]);
-}
-
-void SignalWatcher::drain() {
-    unsigned char bytes[16];
-    ssize_t count = 0;
-    while ((count = ::read(d->pipe[0], bytes, sizeof bytes)) > 0) {
-        for (ssize_t i = 0; i < count; ++i) {
-            emit received(bytes[i]);
-        }
-    }
 }
 
 const char* signalName(int signalNumber) {

@@ -11,4 +11,8 @@ bool syncFileData(std::FILE* file) {
     return fdatasync(fileno(file)) == 0;
 }
 
+std::FILE* createNewFile(const std::filesystem::path& path) {
+    return std::fopen(path.c_str(), "wbx");
+}
+
 } // namespace kiru

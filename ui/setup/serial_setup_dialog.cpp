@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "serial_setup_dialog.h"
 
-#include "port_list.h"
+#include "serial/port_list.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -2,15 +2,12 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "port_lock.h"
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <sys/file.h>
-#endif
 
 namespace kiru {
 
 bool lockPortHandle(qintptr handle) {
-#ifdef Q_OS_UNIX
     // Programs that honour flock (terminal programs, other instances of this one, also when
     // run as root, which the tty's exclusive mode lets through) see the port as taken.
     int result = 0;
@@ -18,10 +15,6 @@ bool lockPortHandle(qintptr handle) {
         result = ::flock(static_cast<int>(handle), LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
     return result == 0 || errno == ENOLCK || errno == EINVAL;
-#else
-    Q_UNUSED(handle);
-    return true; // the port is opened without sharing
-#endif
 }
 
 } // namespace kiru

@@ -3,7 +3,7 @@
 #pragma once
 // The port setup dialog: picks a port and its line settings. It never opens a port.
 
-#include "serial_settings.h"
+#include "serial/serial_settings.h"
 
 #include <QDialog>
 #include <memory>

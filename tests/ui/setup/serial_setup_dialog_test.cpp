@@ -4,7 +4,7 @@
 #include "pty_pair.h"
 #include "serial/port_list.h"
 #include "serial/serial_link.h"
-#include "serial/serial_setup_dialog.h"
+#include "ui/setup/serial_setup_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
+// kiru-view's window: files become series of their own, files that are not data files are
+// named with their line and reason, and the X axis switches between number and time.
+#include "core/data_file.h"
+#include "tools/view/view_window.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <fstream>
+#include <set>
+
+namespace kiru {
+namespace {
+
+const std::string head = "Start time:09:05:03:7\r\n"
+                         "End time:09:17:41:52\r\n"
+                         "LP       ;      czas w ms        ;      odleglosc\r\n";
+
+class ViewWindowTest : public testing::Test {
+protected:
+    QString write(const QString& name, const std::string& bytes) {
+        const QString path = m_folder.filePath(name);
+        std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+        return path;
+    }
+
+    // A file as the station writes it: readings (time, distance) from slot 1 on.
+    QString writeRecording(const QString& name,
+                           const std::vector<std::pair<std::int32_t, std::int32_t>>& readings) {
+        SampleStore store(static_cast<std::int32_t>(readings.size()) + 1);
+        for (const auto& [time, distance] : readings) {
+            store.store(time, distance);
+            store.advance();
+        }
+        const QString path = m_folder.filePath(name);
+        writeDataFile(path.toStdString(), store, {9, 5, 3, 7}, {9, 17, 41, 52});
+        return path;
+    }
+
+    // Opens the files and waits (at most 10 s) until every one is read.
+    void open(const QStringList& paths) {
+        bool finished = false;
+        QObject::connect(&m_window, &ViewWindow::finishedLoading, &m_window,
+                         [&finished] { finished = true; });
+        m_window.openFiles(paths);
+        const QDeadlineTimer deadline(10'000);
+        while (!finished && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(finished) << "the files were not read in time";
+        EXPECT_FALSE(m_window.isLoading());
+    }
+
+    QTemporaryDir m_folder;
+    ViewWindow m_window;
+};
+
+TEST_F(ViewWindowTest, EachDataFileIsASeriesAndEveryOtherFileIsNamedWithItsFault) {
+    const QString first = writeRecording("first.csv", {{830, 148}, {1160, 151}, {1490, 149}});
+    const QString second = writeRecording("second.csv", {{500, 20}, {600, 25}});
+    const struct {
+        QString path;
+        const char* problem;
+    } bad[] = {
+        {write("empty.csv", ""), "empty.csv: the file is empty"},
+        {write("cut.csv", head + "1; 830;148\r\n2; 11"),
+         "cut.csv: line 5: expected \";\" after the sensor time (the file ends in this line: it "
+         "looks cut off)"},
+        {write("photo.png", std::string("\x89PNG\r\n\x1a\n", 8)),
+         "photo.png: line 1: not a data file: the line should begin with \"Start time:\" but is "
+         "\"\\x89PNG\""},
+        {m_folder.filePath("absent.csv"), "absent.csv: no such file"},
+    };
+    QStringList paths = {first, bad[0].path, bad[1].path, second, bad[2].path, bad[3].path};
+    open(paths);
+
+    ASSERT_EQ(m_window.seriesCount(), 2);
+    EXPECT_EQ(m_window.seriesName(0), QStringLiteral("first.csv"));
+    EXPECT_EQ(m_window.seriesName(1), QStringLiteral("second.csv"));
+    EXPECT_NE(m_window.seriesColor(0), m_window.seriesColor(1));
+    EXPECT_TRUE(m_window.chart()->legend->visible());
+    EXPECT_EQ(m_window.chart()->legend->itemCount(), 2);
+    const PointSeries& points = m_window.seriesPoints(0);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points.at(2).x, 3.0);
+    EXPECT_EQ(points.at(2).y, 149.0);
+    // Every point is inside the shown range.
+    EXPECT_LT(m_window.chart()->xAxis->range().lower, 1.0);
+    EXPECT_GT(m_window.chart()->xAxis->range().upper, 3.0);
+    EXPECT_LT(m_window.chart()->yAxis->range().lower, 20.0);
+    EXPECT_GT(m_window.chart()->yAxis->range().upper, 151.0);
+
+    const QStringList problems = m_window.problems();
+    ASSERT_EQ(problems.size(), 4) << problems.join('\n').toStdString();
+    for (const auto& file : bad) {
+        EXPECT_TRUE(problems.contains(file.path.left(file.path.lastIndexOf('/') + 1) +
+                                      QString::fromUtf8(file.problem)))
+            << file.problem << "\nnot among\n" << problems.join('\n').toStdString();
+    }
+    auto* box = m_window.findChild<QMessageBox*>(QStringLiteral("problemBox"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->informativeText().count('\n'), 3);
+}
+
+TEST_F(ViewWindowTest, XAxisSwitchesBetweenReadingNumberAndSensorTime) {
+    open({writeRecording("run.csv", {{830, 148}, {1160, 151}, {90, 149}})}); // a sensor restart
+    auto* toggle = m_window.findChild<QAction*>(QStringLiteral("sensorTimeAction"));
+    ASSERT_NE(toggle, nullptr);
+    auto xs = [this] {
+        std::vector<double> values;
+        for (std::size_t i = 0; i < m_window.seriesPoints(0).size(); ++i)
+            values.push_back(m_window.seriesPoints(0).at(i).x);
+        return values;
+    };
+    EXPECT_EQ(xs(), (std::vector<double>{1, 2, 3}));
+
+    toggle->trigger();
+    EXPECT_EQ(m_window.xAxis(), XAxis::SensorTime);
+    EXPECT_EQ(xs(), (std::vector<double>{0.83, 1.16, 0.09}));
+    EXPECT_EQ(m_window.chart()->xAxis->label(), QStringLiteral("sensor time [s]"));
+    EXPECT_LT(m_window.chart()->xAxis->range().lower, 0.09);
+    EXPECT_GT(m_window.chart()->xAxis->range().upper, 1.16);
+
+    toggle->trigger();
+    EXPECT_EQ(m_window.xAxis(), XAxis::Index);
+    EXPECT_EQ(xs(), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(m_window.chart()->xAxis->label(), QStringLiteral("reading"));
+}
+
+} // namespace
+} // namespace kiru
