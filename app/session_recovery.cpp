@@ -39,7 +39,7 @@ QDateTime startOf(const fs::path& journal) {
 // the time of saving, the rows.
 bool saveJournal(const JournalContent& journal, QWidget* parent,
                  const SaveFileNameProvider& askFileName) {
-    const std::optional<QString> path = askFileName(parent);
+    const std::optional<QString> path = askFileName.ask(parent);
     if (!path) {
         return false;
     }
@@ -57,6 +57,9 @@ bool saveJournal(const JournalContent& journal, QWidget* parent,
                               QString::fromLocal8Bit(error.what()) +
                                   QStringLiteral("\nThe measurement is kept for the next start."));
         return false;
+    }
+    if (askFileName.saved) {
+        askFileName.saved(*path);
     }
     return true;
 }
