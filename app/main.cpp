@@ -3,10 +3,10 @@
 // The measuring station: creates the windows and runs until the main window is closed.
 // Exit code 0 at a normal end and after Abort in the error box.
 
-#include "error_report.h"
 #include "session_recovery.h"
 #include "station.h"
-#include "station_application.h"
+#include "ui/error/error_report.h"
+#include "ui/error/station_application.h"
 
 #include <QString>
 #include <exception>

@@ -9,9 +9,9 @@
 // ratio are printed, with the median cost of a tick in each.
 //
 //   acquisition_bench [--seconds S] [--rate FRAMES_PER_S] [--points N]
+#include "tests/support/window_driver.h"
 #include "ui/graph/graph_window.h"
 #include "ui/main/main_window.h"
-#include "window_driver.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -3,12 +3,8 @@
 # The station benchmark: acquisition at full speed behind the real windows, fed by the
 # command-line sensor simulator over a pseudo-terminal.
 if(NOT KIRU_CORE_ONLY AND TARGET kiru_main_window AND TARGET kiru-sensor-sim)
-    add_executable(acquisition_bench
-        acquisition_bench.cpp
-        ${PROJECT_SOURCE_DIR}/tests/ui/main/window_driver.cpp
-    )
-    target_include_directories(acquisition_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/ui/main)
-    target_link_libraries(acquisition_bench PRIVATE kiru_main_window Qt6::Widgets)
+    add_executable(acquisition_bench ${CMAKE_CURRENT_LIST_DIR}/acquisition_bench.cpp)
+    target_link_libraries(acquisition_bench PRIVATE kiru_main_window kiru_test_support)
     target_compile_definitions(acquisition_bench PRIVATE
         KIRU_SENSOR_SIM="$<TARGET_FILE:kiru-sensor-sim>")
     add_dependencies(acquisition_bench kiru-sensor-sim)

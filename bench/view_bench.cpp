@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // Opening a data file in kiru-view: reading a full store's file (9,999,000 rows) and building
-// the chart series with its pyramid, against a plain read of the same bytes in the same
-// blocks. The file is written once by the station's own writer; after one warm-up round
+// the chart series with its pyramid (on a second thread, block by block as they are read),
+// against a plain read of the same bytes in the same blocks. The file is written once by the station's own writer; after one warm-up round
 // (which also brings the file into the page cache), rounds alternate which of the two goes
 // first and the best round of each counts.
 //
 //   view_bench [folder] [rounds]     (default: the current folder, 5 rounds)
 //
 // The last line reads  open_ratio=<open / plain read> open_s=<seconds> read_s=<seconds>
+// open_cpu_s=<seconds>. The processor time of the opening is given as well, since on a busy
+// machine the wall times carry other programs' load.
 #include "core/data_file.h"
 #include "core/data_file_reader.h"
 #include "tools/view/recording_series.h"
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -79,18 +82,21 @@ int main(int argc, char** argv) {
 
     double bestOpen = 1e9;
     double bestRead = 1e9;
+    double bestOpenCpu = 1e9;
     std::size_t points = 0;
     for (int round = 0; round <= rounds; ++round) {
         double open = 0;
+        double openCpu = 0;
         double read = 0;
         auto runRead = [&] { read = seconds([&] { plainRead(path); }); };
         auto runOpen = [&] {
+            const std::clock_t cpuStart = std::clock();
             open = seconds([&] {
-                const kiru::DataFileContent content = kiru::readDataFile(path.string());
-                kiru::PointSeries series;
-                kiru::fillSeries(series, content, kiru::XAxis::Index);
-                points = series.size();
+                const kiru::LoadedRecording loaded =
+                    kiru::loadRecording(path.string(), kiru::XAxis::Index);
+                points = loaded.series.size();
             });
+            openCpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         };
         if (round % 2 == 0) {
             runRead();
@@ -99,10 +105,11 @@ int main(int argc, char** argv) {
             runOpen();
             runRead();
         }
-        std::printf("%s %d: read_s=%.3f open_s=%.3f ratio=%.2f\n",
-                    round == 0 ? "warm-up" : "round", round, read, open, open / read);
+        std::printf("%s %d: read_s=%.3f open_s=%.3f (cpu %.3f) ratio=%.2f\n",
+                    round == 0 ? "warm-up" : "round", round, read, open, openCpu, open / read);
         if (round > 0) {
             bestOpen = std::min(bestOpen, open);
+            bestOpenCpu = std::min(bestOpenCpu, openCpu);
             bestRead = std::min(bestRead, read);
         }
     }
@@ -111,7 +118,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "view_bench: the series holds %zu points\n", points);
         return 1;
     }
-    std::printf("open_ratio=%.2f open_s=%.3f read_s=%.3f\n", bestOpen / bestRead, bestOpen,
-                bestRead);
+    std::printf("open_ratio=%.2f open_s=%.3f read_s=%.3f open_cpu_s=%.3f\n", bestOpen / bestRead,
+                bestOpen, bestRead, bestOpenCpu);
     return 0;
 }

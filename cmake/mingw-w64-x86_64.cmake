@@ -27,6 +27,14 @@ endif()
 # Try-compile projects run with their own cache: hand the prefix on to them.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KIRU_WINDOWS_QT_PREFIX)
 
+# Qt's build tools (moc, uic, rcc) are the build machine's, from Debian's Qt packages.
+if(NOT DEFINED QT_HOST_PATH)
+    set(QT_HOST_PATH /usr)
+endif()
+if(NOT DEFINED QT_HOST_PATH_CMAKE_DIR)
+    set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+endif()
+
 set(CMAKE_FIND_ROOT_PATH /usr/${KIRU_MINGW_TRIPLE})
 if(KIRU_WINDOWS_QT_PREFIX)
     list(APPEND CMAKE_FIND_ROOT_PATH "${KIRU_WINDOWS_QT_PREFIX}")

@@ -198,6 +198,7 @@ public:
     void reserveFor(std::uint64_t fileSize, std::uint64_t bytesRead);
 
     DataFileContent take() { return std::move(m_content); }
+    const DataFileContent& content() const { return m_content; }
 
 private:
     void takeLine(std::string_view line, bool ended);
@@ -434,7 +435,7 @@ DataFileContent parseDataFile(std::string_view bytes) {
     return parser.take();
 }
 
-DataFileContent readDataFile(const std::string& path) {
+DataFileContent readDataFile(const std::string& path, const RowsRead& rowsRead) {
     const fs::path file(std::u8string(path.begin(), path.end()));
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
@@ -460,6 +461,16 @@ DataFileContent readDataFile(const std::string& path) {
     std::size_t kept = 0;       // the unfinished line at the buffer's start
     std::uint64_t consumed = 0; // bytes of whole lines taken
     bool reserved = false;
+    std::size_t handedOver = 0; // rows given to rowsRead
+    auto handOver = [&] {
+        const DataFileContent& content = parser.content();
+        const std::size_t rows = content.rowCount();
+        if (rowsRead && rows > handedOver) {
+            rowsRead(std::span(content.sensorTimes).subspan(handedOver, rows - handedOver),
+                     std::span(content.distances).subspan(handedOver, rows - handedOver));
+        }
+        handedOver = rows;
+    };
     while (true) {
         in.read(buffer.get() + kept, static_cast<std::streamsize>(blockSize - kept));
         const auto got = static_cast<std::size_t>(in.gcount());
@@ -471,8 +482,10 @@ DataFileContent readDataFile(const std::string& path) {
         kept = held - taken;
         if (got == 0 || in.eof()) {
             parser.finish(std::string_view(buffer.get() + taken, kept));
+            handOver();
             break;
         }
+        handOver();
         if (kept == blockSize)
             parser.lineTooLong(std::string_view(buffer.get(), kept));
         std::memmove(buffer.get(), buffer.get() + taken, kept);

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,8 +44,13 @@ private:
 // Parses the bytes of a data file. Lines end with CR LF or LF. Throws DataFileReadError.
 DataFileContent parseDataFile(std::string_view bytes);
 
+// Called with the rows of each block as soon as it is read (they stay in the content that
+// readDataFile returns), so that a caller can work on them while the next block is read.
+using RowsRead = std::function<void(std::span<const std::int32_t> sensorTimes,
+                                    std::span<const std::int32_t> distances)>;
+
 // Reads and parses the file at path (UTF-8; on POSIX its bytes as they are) in large
 // blocks. Throws DataFileReadError.
-DataFileContent readDataFile(const std::string& path);
+DataFileContent readDataFile(const std::string& path, const RowsRead& rowsRead = {});
 
 } // namespace kiru

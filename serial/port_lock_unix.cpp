@@ -7,12 +7,12 @@
 
 namespace kiru {
 
-bool lockPortHandle(qintptr handle) {
+bool lockPortHandle(PortHandle handle) {
     // Programs that honour flock (terminal programs, other instances of this one, also when
     // run as root, which the tty's exclusive mode lets through) see the port as taken.
     int result = 0;
     do {
-        result = ::flock(static_cast<int>(handle), LOCK_EX | LOCK_NB);
+        result = ::flock(handle, LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
     return result == 0 || errno == ENOLCK || errno == EINVAL;
 }

@@ -4,7 +4,7 @@
 
 namespace kiru {
 
-bool lockPortHandle(qintptr /*handle*/) {
+bool lockPortHandle(PortHandle /*handle*/) {
     return true; // Windows opens a COM port without sharing: the handle is exclusive already
 }
 

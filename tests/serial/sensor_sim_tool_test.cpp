@@ -5,9 +5,10 @@
 #include "byte_output.h"
 #include "chunk_script.h"
 #include "frame_streamer.h"
-#include "pty_pair.h"
 #include "serial/serial_link.h"
 #include "sim_options.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/wait.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -192,14 +193,14 @@ protected:
     QString start(const QStringList& arguments) {
         sim.start(QStringLiteral(KIRU_SENSOR_SIM_PATH), arguments);
         EXPECT_TRUE(sim.waitForStarted(5000));
-        EXPECT_TRUE(test::waitUntil([&] { return sim.canReadLine(); }));
+        EXPECT_TRUE(test::waitFor([&] { return sim.canReadLine(); }));
         return QString::fromLocal8Bit(sim.readLine()).trimmed();
     }
 
     // Reads through the link until `expected` bytes came.
     static std::string readAll(SerialLink& link, std::size_t expected) {
         std::string received;
-        test::waitUntil([&] {
+        test::waitFor([&] {
             if (link.dataAvailable()) {
                 received += link.readData();
             }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The serial link on pseudo-terminals and on the simulated sensor port.
-#include "pty_pair.h"
 #include "serial/serial_link.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/wait.h"
 
 #include <QDir>
 #include <atomic>
@@ -24,7 +25,7 @@ namespace {
 
 using test::DeviceProbe;
 using test::PtyPair;
-using test::waitUntil;
+using test::waitFor;
 
 SerialSettings settingsFor(const std::string& path) {
     SerialSettings settings;
@@ -56,7 +57,7 @@ const char* const busyReason = "The device is busy: another program is using it.
 // Reads until `expected` bytes came or the deadline passed.
 std::string readAtLeast(SerialLink& link, std::size_t expected) {
     std::string received;
-    waitUntil([&] {
+    waitFor([&] {
         if (link.dataAvailable()) {
             received += link.readData();
         }
@@ -68,8 +69,8 @@ std::string readAtLeast(SerialLink& link, std::size_t expected) {
 // Waits until `count` bytes wait at the device. The event loop does not run meanwhile, so
 // the link cannot take them in behind the test's back.
 bool arrived(const DeviceProbe& probe, std::size_t count) {
-    return waitUntil([&] { return probe.waitingBytes() == static_cast<int>(count); },
-                     std::chrono::seconds(5), false);
+    return waitFor([&] { return probe.waitingBytes() == static_cast<int>(count); },
+                   std::chrono::seconds(5), test::Events::Hold);
 }
 
 // True when another program taking an advisory lock on the device fails.
@@ -342,7 +343,9 @@ protected:
     }
 
     std::string linkPath() const { return dir.filePath(QStringLiteral("sensor")).toStdString(); }
-    bool eventLoop() const { return GetParam(); }
+    test::Events eventLoop() const {
+        return GetParam() ? test::Events::Process : test::Events::Hold;
+    }
 
     QTemporaryDir dir;
     PtyPair first;
@@ -358,7 +361,7 @@ TEST_P(LinkThroughSymlink, ADeviceThatVanishesIsRecordedNotRaised) {
     QFile::remove(QString::fromStdString(linkPath()));
 
     std::string after;
-    EXPECT_TRUE(waitUntil(
+    EXPECT_TRUE(waitFor(
         [&] {
             if (link.dataAvailable()) {
                 after += link.readData();
@@ -382,7 +385,7 @@ TEST_P(LinkThroughSymlink, ReopensTheDeviceWhenItComesBackUnderTheSamePath) {
     link.open();
     const std::string devicePath = first.path();
     first.closeController();
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(waitFor(
         [&] {
             link.dataAvailable();
             return link.deviceGone();
@@ -407,7 +410,7 @@ TEST_P(LinkThroughSymlink, ReopensTheDeviceWhenItComesBackUnderTheSamePath) {
     PtyPair& second = *again;
     DeviceProbe probe(second.path());
     std::string received;
-    EXPECT_TRUE(waitUntil(
+    EXPECT_TRUE(waitFor(
         [&] {
             second.write("YY7T7E\r\n");
             if (link.dataAvailable()) {
@@ -429,7 +432,7 @@ TEST_P(LinkThroughSymlink, ADifferentDeviceAtTheSamePathIsNotRead) {
     link.open();
     PtyPair other; // made while the first lives: surely another device
     first.closeController();
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(waitFor(
         [&] {
             link.dataAvailable();
             return link.deviceGone();
@@ -439,7 +442,7 @@ TEST_P(LinkThroughSymlink, ADifferentDeviceAtTheSamePathIsNotRead) {
     DeviceProbe probe(other.path());
 
     std::string received;
-    const bool told = waitUntil(
+    const bool told = waitFor(
         [&] {
             if (probe.waitingBytes() == 0) {
                 other.write("YY7T7E\r\n");
@@ -455,7 +458,7 @@ TEST_P(LinkThroughSymlink, ADifferentDeviceAtTheSamePathIsNotRead) {
               "A different device appeared at " + linkPath() +
                   "; it is not read. Waiting for the device that was open.");
     // Past a further reopen attempt, still nothing.
-    waitUntil(
+    waitFor(
         [&] {
             if (link.dataAvailable()) {
                 received += link.readData();
@@ -537,7 +540,7 @@ TEST_F(LinkOnPty, AGarbageFloodKeepsTheMemoryBounded) {
     long largestGrowth = 0;
     for (int poll = 0; poll < 3; ++poll) {
         // One 1000 ms period with the event loop running, as the station does.
-        waitUntil([] { return false; }, std::chrono::milliseconds(1000), true);
+        waitFor([] { return false; }, std::chrono::milliseconds(1000), test::Events::Process);
         if (link.dataAvailable()) {
             largestChunk = std::max(largestChunk, link.readData().size());
         }
@@ -545,14 +548,14 @@ TEST_F(LinkOnPty, AGarbageFloodKeepsTheMemoryBounded) {
     }
     flooding = false;
     // The writer may wait for room in the pty: reading makes it.
-    waitUntil(
+    waitFor(
         [&] {
             if (link.dataAvailable()) {
                 link.readData();
             }
             return stopped.load();
         },
-        std::chrono::seconds(10), true);
+        std::chrono::seconds(10), test::Events::Process);
     flood.join();
     EXPECT_LE(largestChunk, std::size_t{64} << 10);
     EXPECT_GT(link.droppedBytes(), 0u) << sent << " bytes sent";
@@ -574,7 +577,7 @@ TEST(SimulatedPort, DeliversWellFormedFramesAtTheChosenRate) {
 
     std::string received;
     int reads = 0;
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(waitFor(
         [&] {
             if (link.dataAvailable()) {
                 received += link.readData();
@@ -582,7 +585,7 @@ TEST(SimulatedPort, DeliversWellFormedFramesAtTheChosenRate) {
             }
             return received.size() > 400;
         },
-        std::chrono::seconds(10), false));
+        std::chrono::seconds(10), test::Events::Hold));
     const qint64 elapsedMs = clock.elapsed();
     const std::size_t cut = received.rfind("\r\n") + 2;
     const auto frames = framesIn(received.substr(0, cut));

@@ -3,12 +3,12 @@
 // kiru-record end to end: the real executable as a child process, fed through a
 // pseudo-terminal by kiru-sensor-sim, judged by the file it writes and what it says.
 
-#include "../serial/pty_pair.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,7 +16,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <algorithm>
 #include <csignal>
 #include <functional>
@@ -39,18 +38,7 @@ const QString recorderPath = QStringLiteral(KIRU_RECORD_PATH);
 const QString simulatorPath = QStringLiteral(KIRU_SENSOR_SIM_PATH);
 #endif
 
-// Polls until the condition holds or the deadline passes, keeping child output flowing.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = deadlineMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
+using kiru::test::waitFor;
 
 struct Row {
     qint64 number;
@@ -147,7 +135,7 @@ public:
 
     // The exit code once the child has ended by itself; nullopt after the deadline.
     std::optional<int> waitForExit(int timeoutMs = deadlineMs) {
-        if (!waitFor([this] { return !running(); }, timeoutMs)) {
+        if (!waitFor([this] { return !running(); }, std::chrono::milliseconds(timeoutMs))) {
             return std::nullopt;
         }
         out();
@@ -649,9 +637,3 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-
-int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -3,11 +3,10 @@
 // kiru-view's window: files become series of their own, files that are not data files are
 // named with their line and reason, and the X axis switches between number and time.
 #include "core/data_file.h"
+#include "tests/support/wait.h"
 #include "tools/view/view_window.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -44,16 +43,14 @@ protected:
         return path;
     }
 
-    // Opens the files and waits (at most 10 s) until every one is read.
+    // Opens the files and waits until every one is read.
     void open(const QStringList& paths) {
         bool finished = false;
         QObject::connect(&m_window, &ViewWindow::finishedLoading, &m_window,
                          [&finished] { finished = true; });
         m_window.openFiles(paths);
-        const QDeadlineTimer deadline(10'000);
-        while (!finished && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(finished) << "the files were not read in time";
+        ASSERT_TRUE(test::waitFor([&finished] { return finished; }))
+            << "the files were not read in time";
         EXPECT_FALSE(m_window.isLoading());
     }
 
@@ -132,6 +129,36 @@ TEST_F(ViewWindowTest, XAxisSwitchesBetweenReadingNumberAndSensorTime) {
     EXPECT_EQ(m_window.xAxis(), XAxis::Index);
     EXPECT_EQ(xs(), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(m_window.chart()->xAxis->label(), QStringLiteral("reading"));
+}
+
+// The series is built block by block while the file is read: a fault found after many
+// blocks still ends the loading with its line, and every good block is in the series.
+TEST(LoadRecording, BuildsTheSeriesWhileReadingAndStopsAtAFault) {
+    QTemporaryDir folder;
+    const std::string path = folder.filePath(QStringLiteral("long.csv")).toStdString();
+    constexpr std::int32_t rows = 600'000; // two blocks and more
+    SampleStore store(rows);
+    for (std::int32_t i = 0; i < rows; ++i) {
+        store.store(1000 + 10 * i, i % 977);
+        store.advance();
+    }
+    writeDataFile(path, store, {9, 5, 3, 7}, {9, 17, 41, 52});
+
+    const LoadedRecording loaded = loadRecording(path, XAxis::SensorTime);
+    ASSERT_EQ(loaded.series.size(), static_cast<std::size_t>(rows));
+    EXPECT_EQ(loaded.content.rowCount(), static_cast<std::size_t>(rows));
+    for (const std::int32_t i : {0, 419'999, rows - 1}) {
+        EXPECT_EQ(loaded.series.at(i).x, (1000 + 10 * i) / 1000.0) << i;
+        EXPECT_EQ(loaded.series.at(i).y, i % 977) << i;
+    }
+
+    std::ofstream(path, std::ios::binary | std::ios::app) << "600001; 7000000;x\r\n";
+    try {
+        loadRecording(path, XAxis::Index);
+        FAIL() << "accepted";
+    } catch (const DataFileReadError& error) {
+        EXPECT_EQ(error.line(), static_cast<std::size_t>(rows) + 4) << error.what();
+    }
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 #include "ui/graph/graph_window.h"
 #include "ui/help/help_window.h"
 #include "ui/main/main_window.h"
-#include "../ui/main/window_driver.h"
+#include "tests/support/window_driver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
             answered = true;
             return true;
         },
-        30'000);
+        std::chrono::seconds(30));
     test::child<QSlider>(window, "periodSlider")->setValue(20);
     test::child<QPushButton>(window, "portSetupButton")->click();
     report(answered, QStringLiteral("setup dialog answered with SIM"));

@@ -4,9 +4,10 @@
 // A recording read from a data file, turned into the points of a chart series.
 
 #include "core/data_file_reader.h"
-#include "ui/graph/point_series.h"
+#include "ui/graph/model/point_series.h"
 
 #include <QColor>
+#include <span>
 
 namespace kiru {
 
@@ -16,8 +17,23 @@ enum class XAxis {
     SensorTime, // the sensor's own time, in seconds
 };
 
-// Replaces the points of series by the rows of content: y the distance, x as axis asks.
+// Appends rows to series: y the distance, x as axis asks; firstRow is the index of the
+// first of them in the file (0 for the file's first row).
+void appendRows(PointSeries& series, std::span<const std::int32_t> sensorTimes,
+                std::span<const std::int32_t> distances, std::size_t firstRow, XAxis axis);
+
+// Replaces the points of series by the rows of content.
 void fillSeries(PointSeries& series, const DataFileContent& content, XAxis axis);
+
+struct LoadedRecording {
+    DataFileContent content;
+    PointSeries series;
+};
+
+// Reads the data file at path and builds its series: the series is built on a second
+// thread from each block of rows as soon as it is read, so both go on at the same time.
+// Throws DataFileReadError (and std::bad_alloc).
+LoadedRecording loadRecording(const std::string& path, XAxis axis);
 
 // The colour of the series with this index (0 for the first file): distinct for the first
 // eight, then repeating.

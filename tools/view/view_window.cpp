@@ -106,10 +106,10 @@ private:
             std::shared_ptr<LoadedFile> loaded;
             QString error;
             try {
-                loaded = std::make_shared<LoadedFile>();
-                loaded->content = readDataFile(QFile::encodeName(next.path).toStdString());
-                loaded->axis = next.axis;
-                fillSeries(loaded->series, loaded->content, next.axis);
+                LoadedRecording recording =
+                    loadRecording(QFile::encodeName(next.path).toStdString(), next.axis);
+                loaded = std::make_shared<LoadedFile>(
+                    LoadedFile{std::move(recording.content), std::move(recording.series), next.axis});
             } catch (const DataFileReadError& e) {
                 loaded.reset();
                 error = QString::fromLocal8Bit(e.what());

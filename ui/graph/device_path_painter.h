@@ -3,7 +3,7 @@
 #pragma once
 // Hands a device-pixel path to a QPainter as separate segments.
 
-#include "ui/graph/m4_reduction.h"
+#include "ui/graph/model/m4_reduction.h"
 
 #include <QColor>
 #include <QLineF>

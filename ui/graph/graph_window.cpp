@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "ui/graph/graph_window.h"
 
-#include "ui/graph/auto_range.h"
+#include "ui/graph/model/auto_range.h"
 #include "ui/graph/series_plottable.h"
 
 #include <QCloseEvent>
@@ -106,6 +106,12 @@ GraphWindow::Private::Private(GraphWindow* owner) : window(owner), chart(new QCu
         overlay->setMode(QCPLayer::lmLogical);
     styleAxis(chart->xAxis);
     styleAxis(chart->yAxis);
+    // Axes and grid first, the series over them; the axis lines stand off the plot area
+    // by its inner margin, so that nothing of the data lies under them.
+    chart->moveLayer(chart->layer(QStringLiteral("axes")), chart->layer(QStringLiteral("main")),
+                     QCustomPlot::limBelow);
+    chart->xAxis->setOffset(kPlotInnerMargin + 1);
+    chart->yAxis->setOffset(kPlotInnerMargin + 1);
     chart->setNoAntialiasingOnDrag(false);
     chart->setAntialiasedElements(QCP::aeNone);
     rubberBand = new QRubberBand(QRubberBand::Rectangle, chart);
@@ -265,6 +271,9 @@ void GraphWindow::addMarkerPoint(double x, double y) {
 }
 
 void GraphWindow::showGraph() {
+    // A minimized window comes back in the state it had before (maximized or normal).
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     if (!isVisible()) {
         // The first showing is maximized; later ones keep the state the user left.
         if (!d->shownBefore)

@@ -32,6 +32,11 @@ DeviceMapping SeriesPlottable::deviceMapping(const QTransform& deviceTransform) 
     return toDevice(painterMapping(*keyAxis()), painterMapping(*valueAxis()), deviceTransform);
 }
 
+QRect SeriesPlottable::clipRect() const {
+    return QCPAbstractPlottable::clipRect().adjusted(-kPlotInnerMargin, -kPlotInnerMargin,
+                                                     kPlotInnerMargin, kPlotInnerMargin);
+}
+
 void SeriesPlottable::draw(QCPPainter* painter) {
     if (m_points.size() < 2 || !keyAxis() || !valueAxis())
         return;

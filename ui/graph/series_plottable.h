@@ -4,14 +4,19 @@
 // A line series on the chart: keeps its points in a PointSeries and draws at most four
 // points per device pixel column of them (see m4_reduction.h).
 
-#include "ui/graph/m4_reduction.h"
-#include "ui/graph/point_series.h"
+#include "ui/graph/model/m4_reduction.h"
+#include "ui/graph/model/point_series.h"
 
 #include <QLineF>
 #include <QVector>
 #include <qcustomplot.h>
 
 namespace kiru {
+
+// Pixels of inner margin around the plot area: a series draws into them, the axes lie
+// outside them, so that points on the edges of the range (the first and the last
+// column, the lowest and the highest row) stay visible.
+inline constexpr int kPlotInnerMargin = 3;
 
 class SeriesPlottable : public QCPAbstractPlottable {
     Q_OBJECT
@@ -33,6 +38,8 @@ public:
                            const QCPRange& inKeyRange = QCPRange()) const override;
 
 protected:
+    // The plot area with the inner margin around it.
+    QRect clipRect() const override;
     void draw(QCPPainter* painter) override;
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
 

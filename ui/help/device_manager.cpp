@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "device_manager.h"
 
-#include "app/error_report.h"
+#include "ui/error/error_report.h"
 
 #include <QProcess>
 #include <QWidget>

@@ -2,9 +2,9 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "help_window.h"
 
-#include "app/error_report.h"
 #include "device_manager.h"
 #include "resources/kiru_resources.h"
+#include "ui/error/error_report.h"
 #include "ui_help_window.h"
 
 #include <QFont>

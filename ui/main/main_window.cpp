@@ -2,14 +2,14 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "main_window.h"
 
-#include "app/error_report.h"
 #include "core/data_file.h"
 #include "field_display.h"
 #include "graph_commands.h"
 #include "measurement_controller.h"
 #include "serial/serial_link.h"
-#include "ui/setup/serial_setup_dialog.h"
+#include "ui/error/error_report.h"
 #include "ui/help/help_window.h"
+#include "ui/setup/serial_setup_dialog.h"
 #include "ui_main_window.h"
 
 #include <QFile>
@@ -242,6 +242,7 @@ void MainWindow::clearGraph() {
 
 void MainWindow::showPortHelp() {
     if (m_help) {
+        m_help->setWindowState(m_help->windowState() & ~Qt::WindowMinimized);
         m_help->show();
         m_help->raise();
         m_help->activateWindow();

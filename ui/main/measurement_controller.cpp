@@ -2,9 +2,9 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "measurement_controller.h"
 
-#include "app/error_report.h"
 #include "core/session_journal.h"
 #include "graph_commands.h"
+#include "ui/error/error_report.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,6 +5,7 @@
 #include "serial/port_list.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -159,6 +160,9 @@ SerialSetupDialog::SerialSetupDialog(const SerialSettings& current, QWidget* par
 
     d->port->setEditable(true);
     d->port->setInsertPolicy(QComboBox::NoInsert);
+    // Device names are case-sensitive: a typed "ttys0" must not become a listed "ttyS0",
+    // neither by the completion nor by the match that Enter makes.
+    d->port->completer()->setCaseSensitivity(Qt::CaseSensitive);
     d->port->setItemDelegate(new PortItemDelegate(d->port));
     d->port->setEditText(current.device);
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The graph window as the commands and the tick use it, and as the user handles it.
+#include "tests/support/wait.h"
 #include "ui/graph/graph_window.h"
 #include "ui/graph/series_plottable.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -34,15 +34,7 @@ void clearGraph(GraphWindow& w, int yScale) {
     w.addPoint(0, 0);
 }
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using test::waitFor;
 
 void drainEvents() {
     for (int i = 0; i < 5; ++i) {
@@ -74,8 +66,19 @@ TEST(GraphWindow, StartsHiddenWithCaptionBoundsAndChartLayout) {
 
     w.resize(700, 300);
     w.show();
-    ASSERT_TRUE(waitUntil([&] { return w.chart()->width() == 650; }));
+    ASSERT_TRUE(waitFor([&] { return w.chart()->width() == 650; }));
     EXPECT_EQ(w.chart()->geometry(), QRect(50, 0, 650, 300));
+}
+
+TEST(GraphWindow, ShowGraphBringsBackAMinimizedWindow) {
+    GraphWindow w;
+    w.showGraph();
+    w.showMinimized();
+    ASSERT_TRUE(w.windowState() & Qt::WindowMinimized);
+    w.showGraph();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
 }
 
 TEST(GraphWindow, ShowGraphShowsMaximizedAndCloseOnlyHides) {
@@ -207,13 +210,13 @@ protected:
     void SetUp() override {
         window.resize(1042, 454);
         window.show();
-        ASSERT_TRUE(waitUntil([&] { return window.chart()->width() == 992; }));
+        ASSERT_TRUE(waitFor([&] { return window.chart()->width() == 992; }));
         connection =
             QObject::connect(window.chart(), &QCustomPlot::afterReplot, [this] { ++replots; });
         clearGraph(window, 1000);
         for (int x = 0; x < 200; ++x)
             window.addPoint(x, 100 + x);
-        ASSERT_TRUE(waitUntil([&] { return replots > 0; }));
+        ASSERT_TRUE(waitFor([&] { return replots > 0; }));
         drainEvents();
         plot = window.chart()->axisRect()->rect();
     }
@@ -228,7 +231,7 @@ protected:
     }
     void replotAndSettle() {
         const int before = replots;
-        ASSERT_TRUE(waitUntil([&] { return replots > before; }));
+        ASSERT_TRUE(waitFor([&] { return replots > before; }));
         drainEvents();
     }
 
@@ -314,7 +317,7 @@ TEST_F(ShownGraph, BurstOfAddsMakesOneRepaint) {
     for (int i = 0; i < 1000; ++i)
         window.addPoint(200 + i, i % 37);
     EXPECT_EQ(replots, 0); // nothing is drawn inside the burst
-    ASSERT_TRUE(waitUntil([&] { return replots > 0; }));
+    ASSERT_TRUE(waitFor([&] { return replots > 0; }));
     drainEvents();
     EXPECT_EQ(replots, 1);
 }
@@ -333,7 +336,7 @@ TEST(GraphWindowHidden, DrawsNothingUntilShown) {
     EXPECT_EQ(w.measurementPointCount(), 1u); // the points were taken all the same
 
     w.showGraph();
-    EXPECT_TRUE(waitUntil([&] { return replots > 0; }));
+    EXPECT_TRUE(waitFor([&] { return replots > 0; }));
 }
 
 // Through the chart: the measurement line as the window draws it is pixel-identical to
@@ -363,8 +366,10 @@ TEST_P(ChartRendering, MatchesEverySegmentDrawnOnItsOwn) {
     QImage expected = chart->toPixmap(900, 400, scale).toImage();
     measurement->setVisible(true);
 
-    // Compare inside the plot area, clear of the axis lines drawn over its edges.
-    const QRect inside = chart->axisRect()->rect().adjusted(2, 2, -2, -2);
+    // Compare over the whole plot area and into its inner margin: the axis lines lie
+    // outside it.
+    const int margin = kPlotInnerMargin - 1;
+    const QRect inside = chart->axisRect()->rect().adjusted(-margin, -margin, margin, margin);
     {
         QPainter painter(&expected);
         painter.scale(scale, scale);
@@ -391,6 +396,41 @@ TEST_P(ChartRendering, MatchesEverySegmentDrawnOnItsOwn) {
         }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(blue, 1000);
+}
+
+// Points on the edges of the automatic range are drawn, over the axes: the start stroke
+// at x = 0, a stretch along y = 0 (the lowest row), the highest point and the newest
+// reading in the last column.
+TEST_P(ChartRendering, DrawsPointsOnTheEdgesOfTheRange) {
+    const double scale = GetParam();
+    GraphWindow w;
+    clearGraph(w, 0); // marker (120, 0) and start point (0, 0)
+    w.addPoint(0, 400);
+    for (int x = 1; x <= 80; ++x)
+        w.addPoint(x, 0);
+    w.addPoint(130, 250);
+    QCustomPlot* chart = w.chart();
+    chart->resize(600, 300);
+    chart->replot();
+    ASSERT_EQ(xRange(w), QCPRange(0, 130));
+    ASSERT_EQ(yRange(w), QCPRange(0, 400));
+    auto* measurement = qobject_cast<SeriesPlottable*>(chart->plottable(2));
+    ASSERT_NE(measurement, nullptr);
+    const QImage image = chart->toPixmap(600, 300, scale).toImage();
+    const DeviceMapping m = measurement->deviceMapping(QTransform::fromScale(scale, scale));
+
+    struct Edge {
+        const char* name;
+        double x, y;
+    };
+    for (const Edge& edge : {Edge{"start stroke at x = 0", 0, 200},
+                             Edge{"stretch on y = 0", 40, 0}, Edge{"highest point", 0, 400},
+                             Edge{"newest reading, last column", 130, 250}}) {
+        const QPoint pixel(static_cast<int>(m.x.snapped(edge.x)),
+                           static_cast<int>(m.y.snapped(edge.y)));
+        EXPECT_EQ(QColor(image.pixel(pixel)), QColor(Qt::blue))
+            << edge.name << " at " << pixel.x() << "," << pixel.y();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, ChartRendering, ::testing::Values(1.0, 2.0),

@@ -3,8 +3,8 @@
 // The reduced drawing sets exactly the pixels that drawing every segment of the series
 // does, whatever the signal, the plot size, the zoom and the device pixel ratio.
 #include "ui/graph/device_path_painter.h"
-#include "ui/graph/m4_reduction.h"
-#include "ui/graph/point_series.h"
+#include "ui/graph/model/m4_reduction.h"
+#include "ui/graph/model/point_series.h"
 
 #include <QImage>
 #include <QPainter>

@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The COM port help window: its look as designed, its pictures, and the device list it opens.
 
-#include "modal_box.h"
 #include "resources/kiru_resources.h"
+#include "tests/support/modal_dialog.h"
 #include "ui/help/device_manager.h"
 #include "ui/help/help_window.h"
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The main window offscreen: start state, layout, commands, menu and the save command.
-#include "app/error_report.h"
+#include "tests/support/window_driver.h"
+#include "ui/error/error_report.h"
 #include "ui/graph/graph_window.h"
 #include "ui/help/help_window.h"
 #include "ui/main/main_window.h"
 #include "ui/main/measurement_controller.h"
-#include "window_driver.h"
 
 #include <QAction>
 #include <QFile>
@@ -303,6 +303,26 @@ TEST_F(MainWindowTest, ShowGraphAndHelpMenuItemsShowTheirWindows) {
     EXPECT_FALSE(help.isVisible());
     action("portHelpAction")->trigger();
     EXPECT_TRUE(help.isVisible());
+}
+
+// Both menu items bring a minimized window back, in the state it had before.
+TEST_F(MainWindowTest, ShowGraphAndHelpMenuItemsRestoreMinimizedWindows) {
+    struct Case {
+        const char* action;
+        QWidget* window;
+    };
+    for (const Case& c : {Case{"showGraphAction", &graph}, Case{"portHelpAction", &help}}) {
+        SCOPED_TRACE(c.action);
+        action(c.action)->trigger();
+        const Qt::WindowStates shownState = c.window->windowState();
+        c.window->showMinimized();
+        ASSERT_TRUE(c.window->windowState() & Qt::WindowMinimized);
+        action(c.action)->trigger();
+        EXPECT_TRUE(c.window->isVisible());
+        EXPECT_FALSE(c.window->windowState() & Qt::WindowMinimized);
+        EXPECT_EQ(c.window->windowState() & Qt::WindowMaximized,
+                  shownState & Qt::WindowMaximized);
+    }
 }
 
 TEST_F(MainWindowTest, DoubleClicksOnTheFreeAreaToggleTheRawTextAndPeriodControls) {

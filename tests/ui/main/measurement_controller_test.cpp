@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The measurement controller on a scripted source: resets, smoothing and a full store.
+#include "tests/support/window_driver.h"
 #include "ui/graph/graph_window.h"
 #include "ui/main/graph_commands.h"
 #include "ui/main/measurement_controller.h"
-#include "window_driver.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -57,7 +57,7 @@ protected:
         }
         controller.setPeriodMs(1);
         controller.run();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return source.chunks.empty(); }, 5000));
+        ASSERT_TRUE(test::waitFor([&] { return source.chunks.empty(); }));
     }
 
     std::vector<double> plottedValues() const {
@@ -119,7 +119,7 @@ TEST_F(MeasurementControllerTest, SmoothingLevelAppliesFromTheSixthReading) {
     for (int distance : {100, 100, 100, 10, 10, 11}) {
         source.chunks.push_back(frame(distance, timeMs += 10));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.chunks.empty(); }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return source.chunks.empty(); }));
     large.stop();
     // The start point, five raw readings, then the mean of 10, 10 and 11.
     EXPECT_EQ(plottedValues(), (std::vector<double>{0, 100, 100, 100, 10, 10, 10}));
@@ -134,7 +134,7 @@ TEST_F(MeasurementControllerTest, FullStoreStopsOnceAndKeepsTheStoredReadings) {
 
     source.chunks.push_back(frame(15, 9000));
     source.chunks.push_back(frame(16, 9010));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return full.count() > 0; }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return full.count() > 0; }));
     EXPECT_FALSE(controller.isRunning());
     EXPECT_EQ(full.count(), 1);
     EXPECT_EQ(source.chunks.size(), 1u); // no tick after the stop

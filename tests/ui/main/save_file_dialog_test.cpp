@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The real save dialog: its settings, the suffix it adds and the path it proposes again.
+#include "tests/support/window_driver.h"
 #include "ui/main/main_window.h"
 #include "ui/main/save_file_dialog.h"
-#include "window_driver.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -2,7 +2,6 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // Nothing lost, no hole unseen: the journal behind the panel, a Start that takes no stale
 // reading, and the panel's state while the device is gone or silent.
-#include "../../serial/pty_pair.h"
 #include "core/session_journal.h"
 #include "serial/serial_link.h"
 #include "ui/graph/graph_window.h"
@@ -10,7 +9,8 @@
 #include "ui/main/graph_commands.h"
 #include "ui/main/main_window.h"
 #include "ui/main/measurement_controller.h"
-#include "window_driver.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/window_driver.h"
 
 #include <QDir>
 #include <QFile>

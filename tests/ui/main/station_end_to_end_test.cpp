@@ -2,10 +2,10 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // From the sensor to the file: the command-line simulator on a pseudo-terminal, the port
 // set up through the dialog, readings in the fields and on the chart, then the data file.
+#include "tests/support/window_driver.h"
 #include "ui/graph/graph_window.h"
 #include "ui/help/help_window.h"
 #include "ui/main/main_window.h"
-#include "window_driver.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -56,7 +56,7 @@ protected:
                      {QStringLiteral("--chunks"), file.fileName(), QStringLiteral("--rate"),
                       QString::number(chunksPerSecond)});
         EXPECT_TRUE(sensor.waitForStarted(5000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return sensor.canReadLine(); }, 10000));
+        EXPECT_TRUE(test::waitFor([&] { return sensor.canReadLine(); }));
         return QString::fromLocal8Bit(sensor.readLine().trimmed());
     }
 
@@ -94,7 +94,7 @@ TEST_F(StationEndToEndTest, ReadingsFromTheSensorEndUpInTheFieldsTheChartAndTheF
     const QVector<QPointF> pointsBefore = graph.measurementPoints();
     auto waitForReadings = [&](std::size_t count) {
         const auto points = static_cast<std::size_t>(pointsBefore.size()) + count;
-        return QTest::qWaitFor([&] { return graph.measurementPointCount() >= points; }, 20000);
+        return test::waitFor([&] { return graph.measurementPointCount() >= points; });
     };
     child<QSlider>(window, "periodSlider")->setValue(5);
     test::answerSetupDialog(port);

@@ -4,10 +4,10 @@
 // from the simulated sensor, the port setup dialog, the graph window and the help window.
 // Run it on a real or virtual X display (scripts/screenshots uses xvfb-run).
 #include "serial/serial_settings.h"
+#include "tests/support/window_driver.h"
 #include "ui/graph/graph_window.h"
 #include "ui/help/help_window.h"
 #include "ui/main/main_window.h"
-#include "window_driver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
             modal->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
             return true;
         },
-        10000, [&] { ++failures; });
+        test::defaultDeadline, [&] { ++failures; });
     QTimer::singleShot(100, &window, [&] {
         test::child<QSlider>(window, "periodSlider")->setValue(20);
         test::child<QPushButton>(window, "portSetupButton")->click();

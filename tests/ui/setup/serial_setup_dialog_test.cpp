@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The port setup dialog, offscreen.
-#include "pty_pair.h"
 #include "serial/port_list.h"
 #include "serial/serial_link.h"
+#include "tests/support/modal_dialog.h"
+#include "tests/support/pty_pair.h"
 #include "ui/setup/serial_setup_dialog.h"
 
 #include <QApplication>
@@ -11,9 +12,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -36,21 +37,16 @@ QStringList itemsOf(const QComboBox* box) {
 
 // Runs `answer` on the setup dialog once it is the active modal window.
 void answerWhenShown(const std::function<void(SerialSetupDialog&)>& answer) {
-    auto* poll = new QTimer;
-    auto* started = new QElapsedTimer;
-    started->start();
-    QObject::connect(poll, &QTimer::timeout, [=] {
-        auto* dialog = qobject_cast<SerialSetupDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr && started->elapsed() < 5000) {
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        delete started;
-        ASSERT_NE(dialog, nullptr) << "the dialog never showed";
-        answer(*dialog);
-    });
-    poll->start(5);
+    test::answerModal(
+        [answer](QWidget* modal) {
+            auto* dialog = qobject_cast<SerialSetupDialog*>(modal);
+            if (dialog == nullptr) {
+                return false;
+            }
+            answer(*dialog);
+            return true;
+        },
+        test::defaultDeadline, [] { ADD_FAILURE() << "the dialog never showed"; });
 }
 
 SerialSettings unusualSettings() {
@@ -149,6 +145,21 @@ TEST(PortDescription, SaysWhatIsKnown) {
               QStringLiteral("USB Serial, 1a86:7523"))
         << "a manufacturer equal to the product is said once";
     EXPECT_EQ(describePort({"", "", std::nullopt, std::nullopt, ""}), QString());
+}
+
+// A typed port name is taken exactly as typed, also when a listed port ("SIM") differs
+// from it only in case: device names are case-sensitive ("ttys0" is not "ttyS0").
+TEST(SetupDialog, TypedPortKeepsItsCase) {
+    for (const char* typed : {"sim", "Sim", "sIM", "si"}) {
+        SerialSetupDialog dialog(SerialSettings{}, nullptr);
+        dialog.show();
+        QLineEdit* field = combo(dialog, "portCombo")->lineEdit();
+        ASSERT_NE(field, nullptr);
+        field->clear();
+        QTest::keyClicks(field, QString::fromLatin1(typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(dialog.settings().device.toStdString(), typed);
+    }
 }
 
 struct ChoiceCase {
@@ -275,7 +286,7 @@ TEST_P(SetupWithOpenPort, OnlyOkClosesThePortAndStoresTheFields) {
         first.write("YY5T500E\r\n");
     }
     std::string received;
-    EXPECT_TRUE(test::waitUntil([&] {
+    EXPECT_TRUE(test::waitFor([&] {
         if (link.dataAvailable()) {
             received += link.readData();
         }

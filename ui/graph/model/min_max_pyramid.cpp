@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
-#include "ui/graph/min_max_pyramid.h"
+#include "ui/graph/model/min_max_pyramid.h"
 
 namespace kiru {
 

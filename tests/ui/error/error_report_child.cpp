@@ -7,8 +7,8 @@
 //   second-error  a second timer fails while the first one's box is open (a timer does not
 //                 re-enter its own handler, so the second error needs another source)
 
-#include "app/error_report.h"
-#include "app/station_application.h"
+#include "ui/error/error_report.h"
+#include "ui/error/station_application.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
-#include "station_application.h"
+#include "ui/error/station_application.h"
 
-#include "error_report.h"
+#include "ui/error/error_report.h"
 
 namespace kiru {
 

@@ -6,7 +6,7 @@
 // of one pixel column lie next to each other), a min/max pyramid over y, and the
 // bounding box of all points.
 
-#include "ui/graph/min_max_pyramid.h"
+#include "ui/graph/model/min_max_pyramid.h"
 
 #include <cstddef>
 #include <cstdint>

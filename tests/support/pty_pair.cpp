@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
-#include "pty_pair.h"
+#include "tests/support/pty_pair.h"
 
-#include <QCoreApplication>
 #include <array>
 #include <cstdio>
 #include <fcntl.h>
 #include <pty.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
-#include <thread>
 #include <unistd.h>
 
 namespace kiru::test {
@@ -77,23 +75,6 @@ termios DeviceProbe::settings() const {
     termios result{};
     ::tcgetattr(m_fd, &result);
     return result;
-}
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
-               bool processEvents) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (condition()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        if (processEvents) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
 }
 
 void pointLink(const std::string& linkPath, const std::string& target) {

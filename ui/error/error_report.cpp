@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
-#include "error_report.h"
+#include "ui/error/error_report.h"
 
 #include <QAbstractButton>
 #include <QApplication>

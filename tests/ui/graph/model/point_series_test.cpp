@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The point store behind every series: order, runs, bounds, range queries, memory.
-#include "ui/graph/min_max_pyramid.h"
-#include "ui/graph/point_series.h"
+#include "ui/graph/model/min_max_pyramid.h"
+#include "ui/graph/model/point_series.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The error box: its text, its look, OK and Escape, and the guards that lead to it.
 
-#include "app/error_report.h"
-#include "modal_box.h"
+#include "tests/support/modal_dialog.h"
+#include "ui/error/error_report.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -64,9 +64,10 @@ TEST(ErrorReportBox, ShowsTheMessageInACriticalOkAbortBoxAndReturnsOnOk) {
 }
 
 TEST(ErrorReportBox, EscapeCountsAsOkAndTheReportWorksAgainAfterwards) {
-    auto escaped = test::whenModalShows([](QWidget* box) {
+    auto escaped = test::answerModal([](QWidget* box) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(box, &press);
+        return true;
     });
     ErrorReport::report(QStringLiteral("First"));
     ASSERT_TRUE(*escaped);

@@ -5,7 +5,7 @@
 // all series together, one unit either way when those are equal, and from -1 to 1 when
 // no series holds a point.
 
-#include "ui/graph/point_series.h"
+#include "ui/graph/model/point_series.h"
 
 #include <initializer_list>
 

@@ -8,7 +8,7 @@
 // segments between columns are the original ones: the reduced drawing sets the same
 // pixels as drawing every segment of the series.
 
-#include "ui/graph/point_series.h"
+#include "ui/graph/model/point_series.h"
 
 #include <cmath>
 #include <cstddef>

@@ -3,8 +3,6 @@
 #pragma once
 // Pseudo-terminals standing in for serial devices in the tests.
 
-#include <chrono>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <termios.h>
@@ -47,12 +45,6 @@ public:
 private:
     int m_fd = -1;
 };
-
-// Polls `condition` until it holds or `timeout` passes; with `processEvents`, the Qt event
-// loop runs between polls.
-bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(5),
-               bool processEvents = true);
 
 // Points `linkPath` at `target`, replacing an existing link in one step.
 void pointLink(const std::string& linkPath, const std::string& target);
