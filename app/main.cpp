@@ -1,19 +1,62 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The measuring station: creates the windows and runs until the main window is closed.
-// Exit code 0 at a normal end and after Abort in the error box.
+// Exit code 0 at a normal end and after Abort in the error box, 1 when the windows cannot be
+// made, 2 for a bad command line.
 
+#include "core/command_line.h"
 #include "session_recovery.h"
 #include "station.h"
 #include "ui/error/error_report.h"
 #include "ui/error/station_application.h"
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QString>
+#include <cstdio>
 #include <exception>
 #include <memory>
 
+namespace {
+
+void describeOptions(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        QStringLiteral("Measuring station for the KIRU distance sensor: reads its frames from a "
+                       "serial port, shows, plots and saves the readings.\nThe port is chosen "
+                       "in the window; the port name SIM is a simulated sensor.\nThe standard "
+                       "options of the Qt toolkit (-platform, -style, ...) are accepted too."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    kiru::StationApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kiru-station"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KIRU_VERSION));
+    if (kiru::asksForHelpOrVersion(argc, argv)) { // works without a display
+        QCoreApplication console(argc, argv);
+        QCommandLineParser parser;
+        describeOptions(parser);
+        parser.process(console); // prints the text and ends the program
+        return 0;
+    }
+
+    kiru::StationApplication app(argc, argv); // takes the toolkit's own options away
+    QCommandLineParser parser;
+    describeOptions(parser);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "kiru-station: %s\nTry 'kiru-station --help' for more information.\n",
+                     qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr,
+                     "kiru-station: unexpected argument '%s'\nTry 'kiru-station --help' for "
+                     "more information.\n",
+                     qPrintable(parser.positionalArguments().front()));
+        return 2;
+    }
 
     std::unique_ptr<kiru::Station> station;
     try {

@@ -3,8 +3,10 @@
 // Repaint time of the graph window (1920 x 1080, offscreen) as the measurement series
 // grows from 10^3 to 10^7 points, against drawing every point with one
 // QPainter::drawPolyline into an image of the same size, plus the amortized cost of
-// adding a point and the memory per point. The last two lines are
+// adding a point and the memory per point. The series alone (reduction and drawing,
+// without the axes) is timed as well, and its reduction by itself. The last lines are
 //   flatness=<repaint at 10^7 / repaint at 10^3>
+//   series_flatness=<series drawing at 10^7 / series drawing at 10^3>
 //   speedup_1e7=<drawPolyline of every point / repaint, at 10^7>
 #include "ui/graph/device_path_painter.h"
 #include "ui/graph/graph_window.h"
@@ -109,6 +111,15 @@ double reducedMs(const kiru::PointSeries& points, const kiru::DeviceMapping& map
     });
 }
 
+// The reduction alone, without drawing.
+double reductionMs(const kiru::PointSeries& points, const kiru::DeviceMapping& mapping,
+                   const QRect& plot, int repetitions) {
+    kiru::DevicePath path;
+    return medianMs(repetitions, [&] {
+        kiru::reduceToColumns(points, mapping, plot.left() - 2, plot.right() + 2, path);
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -141,9 +152,11 @@ int main(int argc, char** argv) {
     double repaint1e3 = 0.0;
     double repaint1e7 = 0.0;
     double full1e7 = 0.0;
+    double series1e3 = 0.0;
+    double series1e7 = 0.0;
 
-    std::printf("%-9s %11s %11s %12s %9s %9s %12s\n", "points", "repaint_ms", "series_ms",
-                "polyline_ms", "ratio", "series_x", "bytes/point");
+    std::printf("%-9s %11s %11s %10s %12s %9s %9s %12s\n", "points", "repaint_ms", "series_ms",
+                "reduce_ms", "polyline_ms", "ratio", "series_x", "bytes/point");
     for (std::size_t target : sizes) {
         const Clock::time_point start = Clock::now();
         while (added < target) {
@@ -161,15 +174,20 @@ int main(int argc, char** argv) {
         const double full = polylineMs(measurement->points(), mapping, chart->size(), repetitions);
         const double series =
             reducedMs(measurement->points(), mapping, chart->axisRect()->rect(), chart->size(), 15);
+        const double reduction =
+            reductionMs(measurement->points(), mapping, chart->axisRect()->rect(), 15);
         const double perPoint =
             static_cast<double>(measurement->points().memoryBytes()) / measurement->points().size();
-        std::printf("%-9zu %11.3f %11.3f %12.3f %9.1f %9.1f %12.2f\n", target, repaint, series,
-                    full, full / repaint, full / series, perPoint);
-        if (target == 1'000)
+        std::printf("%-9zu %11.3f %11.3f %10.3f %12.3f %9.1f %9.1f %12.2f\n", target, repaint,
+                    series, reduction, full, full / repaint, full / series, perPoint);
+        if (target == 1'000) {
             repaint1e3 = repaint;
+            series1e3 = series;
+        }
         if (target == 10'000'000) {
             repaint1e7 = repaint;
             full1e7 = full;
+            series1e7 = series;
         }
     }
     const long rssAfter = residentKiB();
@@ -186,6 +204,7 @@ int main(int argc, char** argv) {
         std::printf("resident_bytes_per_point=%.2f\n",
                     (rssAfter - rssBefore) * 1024.0 / static_cast<double>(added));
     std::printf("flatness=%.3f\n", repaint1e7 / repaint1e3);
+    std::printf("series_flatness=%.3f\n", series1e7 / series1e3);
     std::printf("speedup_1e7=%.1f\n", full1e7 / repaint1e7);
     return 0;
 }

@@ -6,6 +6,10 @@ include(GNUInstallDirs)
 foreach(program kiru-station kiru-record kiru-sensor-sim kiru-view)
     if(TARGET ${program})
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+        if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/man/${program}.1)
+            install(FILES ${PROJECT_SOURCE_DIR}/packaging/man/${program}.1
+                    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        endif()
     endif()
 endforeach()
 
@@ -14,8 +18,6 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/kiru-station.desktop
 if(TARGET kiru-view)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/kiru-view.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/man/kiru-view.1
-            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 if(KIRU_ICON_PNG)
     install(FILES ${KIRU_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)

@@ -5,24 +5,38 @@
 
 KIRU_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
-# Debian packages the project needs to build, test and run.
-KIRU_PACKAGES=(
+# Debian packages, in three sets. scripts/run installs only the first.
+# Building and running the station:
+KIRU_RUN_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev qt6-svg-dev libqcustomplot-dev libgl-dev
+    qt6-qpa-plugins fonts-urw-base35
+    xvfb xauth
+)
+# The tests, the benchmarks, the sanitizer and fuzzing builds and the screenshots:
+KIRU_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-dev
-    xvfb xauth socat imagemagick fonts-dejavu-core fonts-urw-base35
-    dpkg-dev file
+    imagemagick fonts-dejavu-core
 )
+# Building and checking the Debian packages (scripts/package):
+KIRU_PACKAGING_PACKAGES=(
+    dpkg-dev debhelper lintian
+)
+KIRU_PACKAGES=("${KIRU_RUN_PACKAGES[@]}" "${KIRU_TEST_PACKAGES[@]}" "${KIRU_PACKAGING_PACKAGES[@]}")
 
 kiru_sudo() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# kiru_install_missing [PACKAGE...]: installs those of the packages (all of KIRU_PACKAGES
+# without arguments) that are not installed yet.
 kiru_install_missing() {
+    local wanted=("$@")
+    [ ${#wanted[@]} -gt 0 ] || wanted=("${KIRU_PACKAGES[@]}")
     local missing=()
     local pkg
-    for pkg in "${KIRU_PACKAGES[@]}"; do
+    for pkg in "${wanted[@]}"; do
         if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$pkg")
         fi

@@ -2,15 +2,20 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // kiru-view: shows data files written by the station or kiru-record in a chart window.
 
+#include "core/command_line.h"
 #include "tools/view/view_window.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <memory>
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kiru-view"));
-    QApplication::setApplicationVersion(QStringLiteral(KIRU_VERSION));
+    // --help and --version need no display: a console application object answers them.
+    const std::unique_ptr<QCoreApplication> app =
+        kiru::asksForHelpOrVersion(argc, argv) ? std::make_unique<QCoreApplication>(argc, argv)
+                                               : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kiru-view"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KIRU_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -27,7 +32,7 @@ int main(int argc, char* argv[]) {
                                  QStringLiteral("Data files to show; more can be dropped on the "
                                                 "window."),
                                  QStringLiteral("[FILE...]"));
-    parser.process(app); // --help, --version and unknown options end here
+    parser.process(*app); // --help, --version and unknown options end here
 
     kiru::ViewWindow window;
     if (parser.isSet(sensorTime))

@@ -2,19 +2,20 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "ui/graph/graph_window.h"
 
+#include "ui/graph/chart_tools.h"
 #include "ui/graph/model/auto_range.h"
 #include "ui/graph/series_plottable.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QMouseEvent>
 #include <QResizeEvent>
-#include <QRubberBand>
 #include <QShowEvent>
 #include <QTimer>
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace kiru {
 
@@ -61,33 +62,20 @@ struct GraphWindow::Private {
     void putInitialSegment();
     void requestReplot();
     void replotNow();
-    void applyAutoRange();
+    ViewRanges automaticRanges() const;
     void layoutChart();
-
-    void mousePress(QMouseEvent* event);
-    void mouseMove(QMouseEvent* event);
-    void mouseRelease(QMouseEvent* event);
-    void panTo(const QPoint& position);
-    void zoomTo(const QPoint& from, const QPoint& to);
-    static bool zoomsIn(const QPoint& from, const QPoint& to) {
-        return to.x() > from.x() && to.y() > from.y();
-    }
+    double sensorTimeOf(std::size_t point) const;
 
     GraphWindow* window;
     QCustomPlot* chart;
     QCPBars* barSeries;
     SeriesPlottable* markerSeries;
     SeriesPlottable* measurementSeries;
-    QRubberBand* rubberBand;
+    ChartTools* tools;
+    std::function<std::span<const std::int32_t>()> sensorTimes;
     QTimer frameTimer;
     QElapsedTimer sinceReplot;
-    bool autoRanging = true;
     bool shownBefore = false;
-
-    Qt::MouseButton dragButton = Qt::NoButton;
-    QPoint dragStart;
-    QCPRange dragStartX;
-    QCPRange dragStartY;
 };
 
 GraphWindow::Private::Private(GraphWindow* owner) : window(owner), chart(new QCustomPlot(owner)) {
@@ -114,18 +102,16 @@ GraphWindow::Private::Private(GraphWindow* owner) : window(owner), chart(new QCu
     chart->yAxis->setOffset(kPlotInnerMargin + 1);
     chart->setNoAntialiasingOnDrag(false);
     chart->setAntialiasedElements(QCP::aeNone);
-    rubberBand = new QRubberBand(QRubberBand::Rectangle, chart);
-    rubberBand->hide();
+
+    // Zoom, pan, wheel, readout, follow mode, export and statistics; the automatic range
+    // takes in all three series.
+    tools = new ChartTools(chart);
+    tools->addSeries(measurementSeries, QString(),
+                     [this](std::size_t point) { return sensorTimeOf(point); });
+    tools->setAutomaticRange([this] { return automaticRanges(); });
 
     frameTimer.setSingleShot(true);
     QObject::connect(&frameTimer, &QTimer::timeout, window, [this] { replotNow(); });
-    QObject::connect(chart, &QCustomPlot::beforeReplot, window, [this] { applyAutoRange(); });
-    QObject::connect(chart, &QCustomPlot::mousePress, window,
-                     [this](QMouseEvent* e) { mousePress(e); });
-    QObject::connect(chart, &QCustomPlot::mouseMove, window,
-                     [this](QMouseEvent* e) { mouseMove(e); });
-    QObject::connect(chart, &QCustomPlot::mouseRelease, window,
-                     [this](QMouseEvent* e) { mouseRelease(e); });
 }
 
 void GraphWindow::Private::addMeasurementPoint(double x, double y) {
@@ -157,14 +143,23 @@ void GraphWindow::Private::replotNow() {
     chart->replot();
 }
 
-void GraphWindow::Private::applyAutoRange() {
-    if (!autoRanging)
-        return;
-    const ViewRanges ranges =
-        kiru::autoRange({measurementSeries->points().bounds(), markerSeries->points().bounds(),
-                         boundsOf(*barSeries)});
-    chart->xAxis->setRange(ranges.x.low, ranges.x.high);
-    chart->yAxis->setRange(ranges.y.low, ranges.y.high);
+ViewRanges GraphWindow::Private::automaticRanges() const {
+    return kiru::autoRange({measurementSeries->points().bounds(), markerSeries->points().bounds(),
+                            boundsOf(*barSeries)});
+}
+
+// Reading x of the measurement series is the store's reading x; the start point and the
+// initial segment borrow the time of the reading at their x, if there is one.
+double GraphWindow::Private::sensorTimeOf(std::size_t point) const {
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    if (!sensorTimes)
+        return none;
+    const double x = measurementSeries->points().at(point).x;
+    if (!(x >= 0.0) || x != std::floor(x))
+        return none;
+    const std::span<const std::int32_t> times = sensorTimes();
+    const auto reading = static_cast<std::size_t>(x);
+    return reading < times.size() ? static_cast<double>(times[reading]) : none;
 }
 
 void GraphWindow::Private::layoutChart() {
@@ -172,74 +167,10 @@ void GraphWindow::Private::layoutChart() {
     chart->setGeometry(window->width() - chartWidth, 0, chartWidth, window->height());
 }
 
-void GraphWindow::Private::mousePress(QMouseEvent* event) {
-    if (dragButton != Qt::NoButton)
-        return;
-    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)
-        return;
-    dragButton = event->button();
-    dragStart = event->position().toPoint();
-    dragStartX = chart->xAxis->range();
-    dragStartY = chart->yAxis->range();
-}
-
-void GraphWindow::Private::mouseMove(QMouseEvent* event) {
-    const QPoint position = event->position().toPoint();
-    if (dragButton == Qt::RightButton) {
-        panTo(position);
-    } else if (dragButton == Qt::LeftButton) {
-        if (zoomsIn(dragStart, position)) {
-            rubberBand->setGeometry(QRect(dragStart, position));
-            rubberBand->show();
-        } else {
-            rubberBand->hide();
-        }
-    }
-}
-
-void GraphWindow::Private::mouseRelease(QMouseEvent* event) {
-    if (event->button() != dragButton)
-        return;
-    const QPoint position = event->position().toPoint();
-    if (dragButton == Qt::RightButton) {
-        panTo(position);
-    } else if (zoomsIn(dragStart, position)) {
-        zoomTo(dragStart, position);
-    } else {
-        autoRanging = true;
-    }
-    rubberBand->hide();
-    dragButton = Qt::NoButton;
-    requestReplot();
-}
-
-void GraphWindow::Private::panTo(const QPoint& position) {
-    const QRect plot = chart->axisRect()->rect();
-    if (plot.width() <= 0 || plot.height() <= 0 || position == dragStart)
-        return;
-    const double dx =
-        (dragStart.x() - position.x()) * dragStartX.size() / static_cast<double>(plot.width());
-    const double dy =
-        (position.y() - dragStart.y()) * dragStartY.size() / static_cast<double>(plot.height());
-    autoRanging = false;
-    chart->xAxis->setRange(dragStartX.lower + dx, dragStartX.upper + dx);
-    chart->yAxis->setRange(dragStartY.lower + dy, dragStartY.upper + dy);
-    requestReplot();
-}
-
-void GraphWindow::Private::zoomTo(const QPoint& from, const QPoint& to) {
-    const double left = chart->xAxis->pixelToCoord(from.x());
-    const double right = chart->xAxis->pixelToCoord(to.x());
-    const double top = chart->yAxis->pixelToCoord(from.y());
-    const double bottom = chart->yAxis->pixelToCoord(to.y());
-    autoRanging = false;
-    chart->xAxis->setRange(left, right);
-    chart->yAxis->setRange(bottom, top);
-}
-
 GraphWindow::GraphWindow(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>(this)) {
     setWindowTitle(QStringLiteral("wykres"));
     setGeometry(769, 18, 1042, 454);
+    setFocusProxy(d->chart);
     d->layoutChart();
     d->putInitialSegment();
 }
@@ -305,8 +236,16 @@ std::size_t GraphWindow::measurementPointCount() const {
     return d->measurementSeries->points().size();
 }
 
+void GraphWindow::setSensorTimes(std::function<std::span<const std::int32_t>()> sensorTimes) {
+    d->sensorTimes = std::move(sensorTimes);
+}
+
 QCustomPlot* GraphWindow::chart() const {
     return d->chart;
+}
+
+ChartTools& GraphWindow::tools() const {
+    return *d->tools;
 }
 
 void GraphWindow::closeEvent(QCloseEvent* event) {

@@ -8,11 +8,16 @@
 #include <QPointF>
 #include <QVector>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 
 class QCustomPlot;
 
 namespace kiru {
+
+class ChartTools;
 
 class GraphWindow : public QWidget, public ChartSink {
     Q_OBJECT
@@ -35,7 +40,12 @@ public:
     QVector<QPointF> barPoints() const;
     std::size_t measurementPointCount() const;
 
+    // The sensor times of the readings, reading x at index x (the store's, read when
+    // the readout or the statistics need them).
+    void setSensorTimes(std::function<std::span<const std::int32_t>()> sensorTimes);
+
     QCustomPlot* chart() const;
+    ChartTools& tools() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

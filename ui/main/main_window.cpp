@@ -8,6 +8,7 @@
 #include "measurement_controller.h"
 #include "serial/serial_link.h"
 #include "ui/error/error_report.h"
+#include "ui/graph/graph_window.h"
 #include "ui/help/help_window.h"
 #include "ui/setup/serial_setup_dialog.h"
 #include "ui_main_window.h"
@@ -99,6 +100,8 @@ MainWindow::~MainWindow() {
 void MainWindow::attachWindows(GraphWindow* graph, HelpWindow* help) {
     m_graph->attach(graph);
     m_help = help;
+    if (graph) // the chart's readout and statistics read the store's sensor times
+        graph->setSensorTimes([this] { return m_measurement->store().sensorTimes(); });
 }
 
 void MainWindow::applyFieldLook() {

@@ -5,6 +5,7 @@
 // Run it on a real or virtual X display (scripts/screenshots uses xvfb-run).
 #include "serial/serial_settings.h"
 #include "tests/support/window_driver.h"
+#include "ui/graph/chart_tools.h"
 #include "ui/graph/graph_window.h"
 #include "ui/help/help_window.h"
 #include "ui/main/main_window.h"
@@ -13,10 +14,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
+#include <qcustomplot.h>
 
 using namespace kiru;
 
@@ -72,9 +76,25 @@ int main(int argc, char** argv) {
     });
     QTimer::singleShot(6500, &window, [&] {
         check(save(&graph, folder, "graph_window.png"));
+        // The chart tools: zoomed in by the wheel, the statistics of the view and the
+        // readout at the cursor.
+        QCustomPlot* chart = graph.chart();
+        const QRect plot = chart->axisRect()->rect();
+        const QPointF middle = plot.center();
+        graph.tools().zoomAt(middle, 2, Qt::Horizontal);
+        graph.tools().setStatisticsShown(true);
+        chart->replot();
+        const double x = std::round(chart->xAxis->pixelToCoord(middle.x() + plot.width() / 6));
+        QMouseEvent move(QEvent::MouseMove, QPointF(chart->xAxis->coordToPixel(x), middle.y()),
+                         chart->mapToGlobal(middle), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(chart, &move);
+    });
+    QTimer::singleShot(7200, &window, [&] {
+        check(save(&graph, folder, "graph_tools.png"));
         test::child<QAction>(window, "portHelpAction")->trigger();
     });
-    QTimer::singleShot(7500, &window, [&] {
+    QTimer::singleShot(8200, &window, [&] {
         check(save(&help, folder, "help_window.png"));
         app.quit();
     });

@@ -4,6 +4,37 @@
 
 namespace kiru {
 
+MinMaxPyramid::MinMaxPyramid() = default;
+MinMaxPyramid::~MinMaxPyramid() = default;
+MinMaxPyramid::MinMaxPyramid(MinMaxPyramid&&) noexcept = default;
+MinMaxPyramid& MinMaxPyramid::operator=(MinMaxPyramid&&) noexcept = default;
+
+namespace {
+
+ValueSummary* allocateNodes(std::size_t count, std::align_val_t alignment) {
+    return static_cast<ValueSummary*>(::operator new[](count * sizeof(ValueSummary), alignment));
+}
+
+} // namespace
+
+void MinMaxPyramid::Level::push(const ValueSummary& node) {
+    if (size < kChunkSize && size == firstChunkCapacity) {
+        // The first chunk grows step by step, so that short sequences stay small.
+        const std::size_t capacity = size == 0 ? 16 : 2 * size;
+        Chunk grown(allocateNodes(capacity, kCacheLine));
+        for (std::size_t i = 0; i < size; ++i)
+            grown[i] = chunks[0][i];
+        if (chunks.empty())
+            chunks.emplace_back();
+        chunks[0] = std::move(grown);
+        firstChunkCapacity = capacity;
+    } else if ((size & kChunkMask) == 0 && (size >> kChunkBits) == chunks.size()) {
+        chunks.emplace_back(allocateNodes(kChunkSize, kCacheLine));
+    }
+    chunks[size >> kChunkBits][size & kChunkMask] = node;
+    ++size;
+}
+
 void MinMaxPyramid::append(double value) {
     if (m_pending.empty())
         m_pending.emplace_back();
@@ -17,9 +48,9 @@ void MinMaxPyramid::append(double value) {
             m_levels.emplace_back();
             m_pending.emplace_back();
         }
-        m_levels[level].push_back(m_pending[level]);
+        m_levels[level].push(m_pending[level]);
         m_pending[level + 1].take(m_pending[level]);
-        m_pending[level] = ValueSpan{};
+        m_pending[level] = ValueSummary{};
     }
 }
 
@@ -31,9 +62,12 @@ void MinMaxPyramid::clear() {
 }
 
 std::size_t MinMaxPyramid::memoryBytes() const {
-    std::size_t bytes = m_levels.capacity() * sizeof(std::vector<ValueSpan>);
-    for (const std::vector<ValueSpan>& entries : m_levels)
-        bytes += entries.capacity() * sizeof(ValueSpan);
+    std::size_t bytes = m_levels.capacity() * sizeof(Level);
+    for (const Level& level : m_levels)
+        bytes += level.chunks.capacity() * sizeof(Chunk) +
+                 (level.firstChunkCapacity +
+                  (level.chunks.empty() ? 0 : level.chunks.size() - 1) * kChunkSize) *
+                     sizeof(ValueSummary);
     return bytes;
 }
 

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
-// Lowest and highest value over any index range of an append-only sequence, in
-// O(log n) per query and O(1) amortized per appended value.
+// Lowest and highest value, sum and sum of squares over any index range of an
+// append-only sequence, in O(log n) per query and O(1) amortized per appended value;
+// and the value nearest to a target inside a range, found by descending the same tree.
 
 #include <cstddef>
 #include <limits>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace kiru {
@@ -29,15 +32,41 @@ struct ValueSpan {
     }
 };
 
-// Level 0 holds the span of each complete block of kFanout values, level k the span of
+// What the pyramid keeps of a block of values: interleaved, so that one node is half a
+// cache line and a block of kFanout nodes four whole lines.
+struct ValueSummary {
+    ValueSpan span;
+    double sum = 0.0;
+    double sumOfSquares = 0.0;
+
+    void take(double value) {
+        span.take(value);
+        sum += value;
+        sumOfSquares += value * value;
+    }
+    void take(const ValueSummary& other) {
+        span.take(other.span);
+        sum += other.sum;
+        sumOfSquares += other.sumOfSquares;
+    }
+};
+
+// Level 0 holds the summary of each complete block of kFanout values, level k that of
 // each complete block of kFanout entries of level k - 1; a block joins its level when
-// its last value arrives, so an append costs one comparison plus a push every kFanout
-// values. The values themselves stay with the caller, who hands them to query() for the
-// partial blocks at either end of a range.
+// its last value arrives, so an append costs a few additions plus a push every kFanout
+// values. The values themselves stay with the caller, who hands them to the queries for
+// the partial blocks at either end of a range. Every level is stored in fixed-size,
+// cache-line aligned chunks: growing never copies a level or holds twice its memory, and
+// a block of kFanout nodes never straddles more cache lines than it fills.
 class MinMaxPyramid {
 public:
     static constexpr std::size_t kFanoutBits = 3;
     static constexpr std::size_t kFanout = std::size_t{1} << kFanoutBits;
+
+    MinMaxPyramid();
+    ~MinMaxPyramid();
+    MinMaxPyramid(MinMaxPyramid&&) noexcept;
+    MinMaxPyramid& operator=(MinMaxPyramid&&) noexcept;
 
     // Takes the value with index size() into the pyramid.
     void append(double value);
@@ -48,46 +77,154 @@ public:
     // The span of the values with indices [first, last); valueAt(i) returns value i.
     template <class ValueAt>
     ValueSpan query(std::size_t first, std::size_t last, ValueAt&& valueAt) const;
+    // Span, sum and sum of squares of the values [first, last).
+    template <class ValueAt>
+    ValueSummary summary(std::size_t first, std::size_t last, ValueAt&& valueAt) const;
+    // The index in [first, last) of the value nearest to target (the first of equally
+    // near ones in the order the search meets them), or last when the range is empty.
+    // Only nodes that can hold a nearer value than the best found so far are opened.
+    template <class ValueAt>
+    std::size_t nearest(std::size_t first, std::size_t last, double target,
+                        ValueAt&& valueAt) const;
 
 private:
-    std::vector<std::vector<ValueSpan>> m_levels;
-    std::vector<ValueSpan> m_pending; // the incomplete block of each level, values first
+    static constexpr std::size_t kChunkBits = 10; // nodes per chunk: 32 KiB
+    static constexpr std::size_t kChunkSize = std::size_t{1} << kChunkBits;
+    static constexpr std::size_t kChunkMask = kChunkSize - 1;
+    static constexpr std::align_val_t kCacheLine{64};
+
+    struct ChunkDeleter {
+        void operator()(ValueSummary* chunk) const { ::operator delete[](chunk, kCacheLine); }
+    };
+    using Chunk = std::unique_ptr<ValueSummary[], ChunkDeleter>;
+    struct Level {
+        std::vector<Chunk> chunks;
+        std::size_t size = 0;
+        std::size_t firstChunkCapacity = 0; // grows step by step up to kChunkSize
+
+        const ValueSummary& operator[](std::size_t i) const {
+            return chunks[i >> kChunkBits][i & kChunkMask];
+        }
+        void push(const ValueSummary& node);
+    };
+
+    // Calls leaf(i) for single values and node(level, k) for whole nodes that together
+    // cover [first, last) exactly once, fewest nodes first from the top.
+    template <class Leaf, class Node>
+    void decompose(std::size_t first, std::size_t last, Leaf&& leaf, Node&& node) const;
+
+    std::vector<Level> m_levels;
+    std::vector<ValueSummary> m_pending; // the incomplete block of each level
     std::size_t m_count = 0;
 };
+
+template <class Leaf, class Node>
+void MinMaxPyramid::decompose(std::size_t first, std::size_t last, Leaf&& leaf,
+                              Node&& node) const {
+    if (last > m_count)
+        last = m_count;
+    if (first >= last)
+        return;
+    if (last - first <= 2 * kFanout || m_levels.empty()) {
+        for (std::size_t i = first; i < last; ++i)
+            leaf(i);
+        return;
+    }
+    while (first % kFanout != 0)
+        leaf(first++);
+    while (last % kFanout != 0)
+        leaf(--last);
+    first >>= kFanoutBits;
+    last >>= kFanoutBits;
+    for (std::size_t level = 0; first < last; ++level) {
+        if (last - first <= 2 * kFanout || level + 1 == m_levels.size()) {
+            for (std::size_t i = first; i < last; ++i)
+                node(level, i);
+            break;
+        }
+        while (first % kFanout != 0)
+            node(level, first++);
+        while (last % kFanout != 0)
+            node(level, --last);
+        first >>= kFanoutBits;
+        last >>= kFanoutBits;
+    }
+}
 
 template <class ValueAt>
 ValueSpan MinMaxPyramid::query(std::size_t first, std::size_t last, ValueAt&& valueAt) const {
     ValueSpan span;
+    decompose(
+        first, last, [&](std::size_t i) { span.take(valueAt(i)); },
+        [&](std::size_t level, std::size_t k) { span.take(m_levels[level][k].span); });
+    return span;
+}
+
+template <class ValueAt>
+ValueSummary MinMaxPyramid::summary(std::size_t first, std::size_t last,
+                                    ValueAt&& valueAt) const {
+    ValueSummary result;
+    decompose(
+        first, last, [&](std::size_t i) { result.take(valueAt(i)); },
+        [&](std::size_t level, std::size_t k) { result.take(m_levels[level][k]); });
+    return result;
+}
+
+template <class ValueAt>
+std::size_t MinMaxPyramid::nearest(std::size_t first, std::size_t last, double target,
+                                   ValueAt&& valueAt) const {
     if (last > m_count)
         last = m_count;
-    if (first >= last)
-        return span;
-    if (last - first <= 2 * kFanout || m_levels.empty()) {
-        for (std::size_t i = first; i < last; ++i)
-            span.take(valueAt(i));
-        return span;
-    }
-    while (first % kFanout != 0)
-        span.take(valueAt(first++));
-    while (last % kFanout != 0)
-        span.take(valueAt(--last));
-    first >>= kFanoutBits;
-    last >>= kFanoutBits;
-    for (std::size_t level = 0; first < last; ++level) {
-        const std::vector<ValueSpan>& entries = m_levels[level];
-        if (last - first <= 2 * kFanout || level + 1 == m_levels.size()) {
-            for (std::size_t i = first; i < last; ++i)
-                span.take(entries[i]);
-            break;
+    std::size_t best = last;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    const auto consider = [&](std::size_t i) {
+        const double distance = valueAt(i) > target ? valueAt(i) - target : target - valueAt(i);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
         }
-        while (first % kFanout != 0)
-            span.take(entries[first++]);
-        while (last % kFanout != 0)
-            span.take(entries[--last]);
-        first >>= kFanoutBits;
-        last >>= kFanoutBits;
+    };
+    const auto bound = [&](const ValueSpan& span) {
+        if (target < span.low)
+            return span.low - target;
+        if (target > span.high)
+            return target - span.high;
+        return 0.0;
+    };
+    struct Open {
+        double bound;
+        std::size_t level;
+        std::size_t index;
+    };
+    std::vector<Open> open;
+    decompose(first, last, consider, [&](std::size_t level, std::size_t k) {
+        open.push_back({bound(m_levels[level][k].span), level, k});
+    });
+    // Best first: always open the node with the smallest bound; stop once no node can
+    // beat the best value found.
+    while (!open.empty()) {
+        std::size_t pick = 0;
+        for (std::size_t i = 1; i < open.size(); ++i)
+            if (open[i].bound < open[pick].bound)
+                pick = i;
+        const Open node = open[pick];
+        open[pick] = open.back();
+        open.pop_back();
+        if (node.bound >= bestDistance)
+            break;
+        const std::size_t childFirst = node.index << kFanoutBits;
+        if (node.level == 0) {
+            for (std::size_t i = childFirst; i < childFirst + kFanout; ++i)
+                consider(i);
+            continue;
+        }
+        for (std::size_t k = childFirst; k < childFirst + kFanout; ++k) {
+            const double b = bound(m_levels[node.level - 1][k].span);
+            if (b < bestDistance)
+                open.push_back({b, node.level - 1, k});
+        }
     }
-    return span;
+    return best;
 }
 
 } // namespace kiru

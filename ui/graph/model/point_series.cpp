@@ -39,6 +39,7 @@ void PointSeries::clear() {
     m_pyramid.clear();
     m_bounds = SeriesBounds{};
     m_count = 0;
+    ++m_generation;
 }
 
 std::size_t PointSeries::memoryBytes() const {

@@ -49,6 +49,16 @@ public:
     ValueSpan ySpan(std::size_t first, std::size_t last) const {
         return m_pyramid.query(first, last, [this](std::size_t i) { return at(i).y; });
     }
+    // Span, sum and sum of squares of the y of the points [first, last).
+    ValueSummary ySummary(std::size_t first, std::size_t last) const {
+        return m_pyramid.summary(first, last, [this](std::size_t i) { return at(i).y; });
+    }
+    // The point in [first, last) whose y is nearest to `y` (last when the range is empty).
+    std::size_t nearestY(std::size_t first, std::size_t last, double y) const {
+        return m_pyramid.nearest(first, last, y, [this](std::size_t i) { return at(i).y; });
+    }
+    // Changes at every clear: what was derived from the points before is void.
+    std::uint64_t generation() const { return m_generation; }
 
     // Heap bytes held for the points, the pyramid and the runs.
     std::size_t memoryBytes() const;
@@ -66,6 +76,7 @@ private:
     SeriesBounds m_bounds;
     double m_lastX = 0.0;
     std::size_t m_count = 0;
+    std::uint64_t m_generation = 0;
 };
 
 } // namespace kiru

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -58,6 +59,35 @@ TEST_P(PyramidQuery, MatchesScanOfTheValues) {
             ASSERT_EQ(actual.low, expected.low) << first << ".." << last;
             ASSERT_EQ(actual.high, expected.high) << first << ".." << last;
         }
+        // Sums of whole numbers are exact here.
+        double sum = 0.0;
+        double squares = 0.0;
+        for (std::size_t i = first; i < last; ++i) {
+            sum += values[i];
+            squares += values[i] * values[i];
+        }
+        const ValueSummary summary = pyramid.summary(first, last, at);
+        ASSERT_EQ(summary.sum, sum) << first << ".." << last;
+        ASSERT_EQ(summary.sumOfSquares, squares) << first << ".." << last;
+        ASSERT_EQ(summary.span.low, actual.low);
+        ASSERT_EQ(summary.span.high, actual.high);
+    }
+    // The nearest value to random targets, inside and outside the values' span.
+    std::uniform_real_distribution<double> target(-1200.0, 1200.0);
+    for (std::size_t k = 0; k < std::min<std::size_t>(ranges.size(), 2000); ++k) {
+        const auto [first, last] = ranges[k * ranges.size() / std::min<std::size_t>(ranges.size(), 2000)];
+        const double t = target(rng);
+        const std::size_t found = pyramid.nearest(first, last, t, at);
+        if (first == last) {
+            ASSERT_EQ(found, last);
+            continue;
+        }
+        double best = INFINITY;
+        for (std::size_t i = first; i < last; ++i)
+            best = std::min(best, std::abs(values[i] - t));
+        ASSERT_GE(found, first);
+        ASSERT_LT(found, last);
+        ASSERT_EQ(std::abs(values[found] - t), best) << first << ".." << last << " to " << t;
     }
 }
 

@@ -1,0 +1,306 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
+// The chart tools on the graph window, through the chart's public state: ranges after
+// wheel steps and keys, follow mode, the note, the readout, the statistics, the context
+// menu and the exported images.
+#include "ui/graph/chart_tools.h"
+#include "ui/graph/graph_window.h"
+#include "ui/graph/series_plottable.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace kiru {
+namespace {
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// A shown graph window after Clear GRAPH (marker at 1000) with 2000 readings, their
+// sensor times every 330 ms from 830 ms on.
+class Tools : public ::testing::Test {
+public:
+    void SetUp() override {
+        window.resize(1042, 454);
+        window.setSensorTimes([this] { return std::span<const std::int32_t>(times); });
+        window.show();
+        ASSERT_TRUE(waitUntil([&] { return window.chart()->width() == 992; }));
+        QObject::connect(window.chart(), &QCustomPlot::afterReplot, [this] { ++replots; });
+        window.clearMeasurementSeries();
+        window.clearMarkerSeries();
+        window.addMarkerPoint(120, 1000);
+        window.addPoint(0, 0);
+        for (int x = 0; x < 2000; ++x)
+            addReading(100 + (x * 37) % 800);
+        settle();
+        plot = window.chart()->axisRect()->rect();
+    }
+
+    void addReading(int value) {
+        const auto x = static_cast<int>(times.size());
+        times.push_back(830 + 330 * x);
+        window.addPoint(x, value);
+    }
+    void settle() {
+        const int before = replots;
+        ASSERT_TRUE(waitUntil([&] { return replots > before; }));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    QCPRange x() const { return window.chart()->xAxis->range(); }
+    QCPRange y() const { return window.chart()->yAxis->range(); }
+    ChartTools& tools() { return window.tools(); }
+    QCustomPlot* chart() { return window.chart(); }
+    void wheel(QPoint at, int degrees, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(at, chart()->mapToGlobal(at), QPoint(), QPoint(0, degrees * 8),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chart(), &event);
+    }
+
+    GraphWindow window;
+    std::vector<std::int32_t> times;
+    int replots = 0;
+    QRect plot;
+};
+
+// Each wheel step zooms by 1.25 around the cursor, on both axes or, with Ctrl or Shift,
+// on one; the value under the cursor stays where it was.
+TEST_F(Tools, WheelZoomsAroundTheCursor) {
+    struct Case {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        int degrees; // 15 per notch
+        bool xChanges, yChanges;
+    };
+    for (const Case& c : {Case{"in, both axes", Qt::NoModifier, 30, true, true},
+                          Case{"out, both axes", Qt::NoModifier, -15, true, true},
+                          Case{"Ctrl: Y only", Qt::ControlModifier, 45, false, true},
+                          Case{"Shift: X only", Qt::ShiftModifier, 15, true, false}}) {
+        SCOPED_TRACE(c.name);
+        tools().showAll();
+        settle();
+        const QPoint at = plot.topLeft() + QPoint(plot.width() / 3, plot.height() / 4);
+        const QCPRange x0 = x();
+        const QCPRange y0 = y();
+        const double xAt = chart()->xAxis->pixelToCoord(at.x());
+        const double yAt = chart()->yAxis->pixelToCoord(at.y());
+        wheel(at, c.degrees, c.modifiers);
+        const double factor = std::pow(1.25, -c.degrees / 15.0);
+        EXPECT_NEAR(x().size(), c.xChanges ? x0.size() * factor : x0.size(), 1e-9 * x0.size());
+        EXPECT_NEAR(y().size(), c.yChanges ? y0.size() * factor : y0.size(), 1e-9 * y0.size());
+        EXPECT_NEAR(chart()->xAxis->pixelToCoord(at.x()), xAt, 1e-9 * x0.size());
+        EXPECT_NEAR(chart()->yAxis->pixelToCoord(at.y()), yAt, 1e-9 * y0.size());
+        EXPECT_EQ(tools().viewMode(), ChartTools::ViewMode::User);
+        settle();
+        EXPECT_TRUE(tools().isNoteShown());
+    }
+}
+
+// The automatic range comes back by Home, Esc or a click on the note; new points
+// leave a zoomed view alone until then.
+TEST_F(Tools, KeysAndTheNoteRestoreTheAutomaticRange) {
+    struct Case {
+        const char* name;
+        std::function<void(Tools&)> restore;
+    };
+    const std::vector<Case> cases{
+        {"Home", [](Tools& t) { QTest::keyClick(t.chart(), Qt::Key_Home); }},
+        {"Esc", [](Tools& t) { QTest::keyClick(t.chart(), Qt::Key_Escape); }},
+        {"click on the note",
+         [](Tools& t) {
+             auto* note = t.chart()->findChild<QPushButton*>();
+             ASSERT_NE(note, nullptr);
+             QTest::mouseClick(note, Qt::LeftButton);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wheel(plot.center(), 15, Qt::NoModifier);
+        settle();
+        ASSERT_TRUE(tools().isNoteShown());
+        const QCPRange zoomed = x();
+        addReading(5000);
+        settle();
+        EXPECT_EQ(x(), zoomed);
+        c.restore(*this);
+        settle();
+        EXPECT_EQ(tools().viewMode(), ChartTools::ViewMode::Automatic);
+        EXPECT_FALSE(tools().isNoteShown());
+        EXPECT_EQ(x(), QCPRange(0, static_cast<double>(times.size() - 1)));
+        EXPECT_EQ(y(), QCPRange(0, 5000));
+    }
+}
+
+// Follow mode keeps as many readings in view as the view was wide, scrolls with new
+// readings and fits Y to what it shows.
+TEST_F(Tools, FollowModeScrollsWithNewReadings) {
+    chart()->xAxis->setRange(1500, 1800); // a view 300 readings wide
+    QTest::keyClick(chart(), Qt::Key_F);
+    EXPECT_EQ(tools().viewMode(), ChartTools::ViewMode::Following);
+    settle();
+    EXPECT_EQ(x(), QCPRange(1699, 1999));
+    for (int i = 0; i < 500; ++i)
+        addReading(i < 400 ? 50 + i : 2000 - i);
+    settle();
+    EXPECT_EQ(x(), QCPRange(2199, 2499));
+    // Readings 2199..2499: 50 + 199 .. 50 + 399 rising, then 1600 down to 1501.
+    EXPECT_EQ(y(), QCPRange(249, 1600));
+    EXPECT_TRUE(tools().isNoteShown());
+
+    QTest::keyClick(chart(), Qt::Key_F); // off again: the view stays where it is
+    addReading(9000);
+    settle();
+    EXPECT_EQ(tools().viewMode(), ChartTools::ViewMode::User);
+    EXPECT_EQ(x(), QCPRange(2199, 2499));
+}
+
+// The readout names the reading under the cursor, with its sensor time.
+TEST_F(Tools, ReadoutFollowsTheCursorToTheNearestReading) {
+    struct Case {
+        int reading;
+        QPoint offset; // from the reading's pixel
+    };
+    for (const Case& c : {Case{700, {0, 0}}, Case{1234, {0, 2}}, Case{1999, {1, 0}}}) {
+        const double value = 100 + (c.reading * 37) % 800;
+        const QPoint at(static_cast<int>(chart()->xAxis->coordToPixel(c.reading)),
+                        static_cast<int>(chart()->yAxis->coordToPixel(value)));
+        QTest::mouseMove(chart(), at + c.offset);
+        const std::optional<ChartTools::Readout> r = tools().readout();
+        ASSERT_TRUE(r.has_value()) << c.reading;
+        EXPECT_NEAR(r->x, c.reading, 1.0);
+        const double expectedValue = 100 + (static_cast<int>(r->x) * 37) % 800;
+        EXPECT_EQ(r->y, expectedValue);
+        EXPECT_EQ(r->time, 830 + 330 * r->x);
+        EXPECT_TRUE(tools().readoutText(*r).contains(
+            QString::fromStdString(clockText(830 + 330 * r->x))));
+    }
+}
+
+TEST_F(Tools, StatisticsOfTheReadingsInView) {
+    chart()->xAxis->setRange(100, 199.5); // readings 100..199
+    const std::vector<SeriesStatistics> all = tools().statisticsInView();
+    ASSERT_EQ(all.size(), 1u);
+    const SeriesStatistics& s = all[0];
+    double sum = 0, low = 1e9, high = -1e9;
+    for (int x = 100; x < 200; ++x) {
+        const double v = 100 + (x * 37) % 800;
+        sum += v;
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    EXPECT_EQ(s.count, 100u);
+    EXPECT_EQ(s.minimum, low);
+    EXPECT_EQ(s.maximum, high);
+    EXPECT_DOUBLE_EQ(s.mean, sum / 100);
+    EXPECT_EQ(s.firstTime, 830 + 330 * 100);
+    EXPECT_EQ(s.lastTime, 830 + 330 * 199);
+    EXPECT_EQ(s.medianStep, 330);
+    EXPECT_EQ(s.gaps.count, 0u);
+
+    EXPECT_TRUE(tools().statisticsText().contains(QStringLiteral("points in view  100")));
+    tools().setStatisticsShown(true);
+    EXPECT_TRUE(tools().isStatisticsShown());
+}
+
+// A right click opens the menu and leaves the view as it was; a right drag pans.
+TEST_F(Tools, RightClickOpensTheContextMenu) {
+    const QCPRange x0 = x();
+    QTest::mouseClick(chart(), Qt::RightButton, {}, plot.center());
+    QMenu* menu = tools().contextMenu();
+    EXPECT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    EXPECT_EQ(x(), x0);
+    EXPECT_EQ(tools().viewMode(), ChartTools::ViewMode::Automatic);
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << action->text();
+    for (const char* item : {"Show all", "Follow the newest readings", "Statistics of the view",
+                             "Save image...", "Save image at size", "Copy image"})
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(item))) << item;
+    menu->hide();
+}
+
+// Images at the chart's size or a chosen one; the series is in them.
+TEST_F(Tools, SavesPngSvgPdfAndCopies) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // A reading far above the others, in the middle: a blue column in every image.
+    chart()->xAxis->setRange(900, 1100);
+    chart()->yAxis->setRange(0, 1000);
+    chart()->replot();
+    const QSize own = chart()->size();
+    struct Case {
+        const char* file;
+        QSize size;
+    };
+    for (const Case& c : {Case{"own.png", {}}, Case{"big.png", {1920, 1080}},
+                          Case{"own.svg", {}}, Case{"small.svg", {640, 360}},
+                          Case{"own.pdf", {}}}) {
+        SCOPED_TRACE(c.file);
+        const QString path = folder.filePath(QString::fromLatin1(c.file));
+        EXPECT_EQ(tools().saveImage(path, c.size), QString());
+        const QSize expected = c.size.isEmpty() ? own : c.size;
+        QImage image;
+        if (path.endsWith(QLatin1String(".png"))) {
+            image.load(path);
+        } else if (path.endsWith(QLatin1String(".svg"))) {
+            QSvgRenderer svg(path);
+            ASSERT_TRUE(svg.isValid());
+            EXPECT_EQ(svg.viewBox().size(), expected);
+            image = QImage(expected, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            svg.render(&painter);
+        } else {
+            QFile pdf(path);
+            ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(pdf.read(5) == "%PDF-");
+            EXPECT_GT(pdf.size(), 1000);
+            continue;
+        }
+        ASSERT_EQ(image.size(), expected);
+        if (!c.size.isEmpty())
+            continue;
+        // The line at reading 1000 (value 100 + 37000 % 800 = 300).
+        bool blueNear = false;
+        const int px = static_cast<int>(chart()->xAxis->coordToPixel(1000));
+        const int py = static_cast<int>(chart()->yAxis->coordToPixel(300));
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const QColor color = image.pixelColor(px + dx, py + dy);
+                blueNear |= color.blue() > 200 && color.red() < 80 && color.green() < 80;
+            }
+        EXPECT_TRUE(blueNear) << "near " << px << "," << py;
+    }
+    EXPECT_FALSE(tools().saveImage(folder.filePath("chart.bmp")).isEmpty());
+    EXPECT_FALSE(tools().saveImage(folder.filePath("missing/folder/chart.png")).isEmpty());
+
+    tools().copyImage();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), own);
+}
+
+} // namespace
+} // namespace kiru
