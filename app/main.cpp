@@ -5,6 +5,7 @@
 // made, 2 for a bad command line.
 
 #include "core/command_line.h"
+#include "session_recovery.h"
 #include "station.h"
 #include "ui/error/error_report.h"
 #include "ui/error/station_application.h"
@@ -66,5 +67,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     station->show();
+    // A measurement that a crash, a kill or a power cut interrupted is offered back first.
+    const QString sessions = kiru::sessionFolder();
+    kiru::offerUnsavedSessions(sessions, station->mainWindow(), kiru::recoveryQuestionBox(),
+                               kiru::makeSaveFileDialogProvider());
+    station->journalSessionsInto(sessions);
     return app.exec();
 }

@@ -33,4 +33,12 @@ void Station::show() {
     m_main->show();
 }
 
+QWidget* Station::mainWindow() const {
+    return m_main.get();
+}
+
+void Station::journalSessionsInto(const QString& folder) {
+    m_main->setSessionFolder(folder);
+}
+
 } // namespace kiru

@@ -3,7 +3,10 @@
 #pragma once
 // The station's three windows, created in a fixed order: main, graph, help.
 
+#include <QString>
 #include <memory>
+
+class QWidget;
 
 namespace kiru {
 
@@ -25,6 +28,11 @@ public:
 
     // Shows the main window only.
     void show();
+
+    // The main window, parent of the start-up questions.
+    QWidget* mainWindow() const;
+    // Every stored reading is journaled into folder from now on.
+    void journalSessionsInto(const QString& folder);
 
 private:
     std::unique_ptr<MainWindow> m_main;

@@ -3,7 +3,10 @@
 // How the station keeps up at its fastest recording period: the graph window shown with a
 // long measurement in it, the period at 1 ms and the simulated sensor sending 1,000 frames
 // a second over a pseudo-terminal. Prints ticks per second against the ideal, the accepted
-// readings, the cost of one tick and the longest stall of the event loop.
+// readings, the cost of one tick and the longest stall of the event loop. The run is made
+// of ten equal phases, without and with the session journal in turn, so that both see the
+// same machine and a chart of about the same size; the ticks per second of each and their
+// ratio are printed, with the median cost of a tick in each.
 //
 //   acquisition_bench [--seconds S] [--rate FRAMES_PER_S] [--points N]
 #include "tests/support/window_driver.h"
@@ -11,6 +14,7 @@
 #include "ui/main/main_window.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QProcess>
@@ -174,16 +178,36 @@ int main(int argc, char** argv) {
 
     runEventLoop(1000); // the first drawing of the long series
     const auto acceptedBefore = static_cast<long>(graph.measurementPointCount());
-    QElapsedTimer run;
-    run.start();
-    counting = true;
-    tickClock.record(true);
-    runEventLoop(static_cast<int>(options.seconds * 1000));
-    counting = false;
-    tickClock.record(false);
-    const double elapsedS = static_cast<double>(run.nsecsElapsed()) / 1e9;
+    QTemporaryDir sessions;
+    constexpr int phases = 10;
+    const int phaseMs = static_cast<int>(options.seconds * 1000 / phases);
+    double phaseSeconds[2] = {0.0, 0.0}; // without, with the journal
+    long phaseTicks[2] = {0, 0};
+    std::vector<double> phaseCosts[2];
+    double elapsedS = 0.0;
+    for (int phase = 0; phase < phases; ++phase) {
+        const int journaled = phase % 2;
+        window.setSessionFolder(journaled ? sessions.path() : QString());
+        const long ticksBefore = ticks;
+        const std::size_t costsBefore = tickClock.costsUs().size();
+        QElapsedTimer run;
+        run.start();
+        counting = true;
+        tickClock.record(true);
+        runEventLoop(phaseMs);
+        counting = false;
+        tickClock.record(false);
+        const double seconds = static_cast<double>(run.nsecsElapsed()) / 1e9;
+        phaseSeconds[journaled] += seconds;
+        phaseTicks[journaled] += ticks - ticksBefore;
+        phaseCosts[journaled].insert(phaseCosts[journaled].end(),
+                                     tickClock.costsUs().begin() + static_cast<long>(costsBefore),
+                                     tickClock.costsUs().end());
+        elapsedS += seconds;
+    }
     const long accepted = static_cast<long>(graph.measurementPointCount()) - acceptedBefore;
     timer->stop();
+    window.setSessionFolder(QString());
 
     sensor.terminate();
     sensor.waitForFinished(3000);
@@ -208,6 +232,14 @@ int main(int argc, char** argv) {
                 longestStallMs);
     std::printf("goals: ticks/s >= 950 %s, longest stall < 16 ms %s\n",
                 ticksPerS >= 950 ? "met" : "MISSED", longestStallMs < 16 ? "met" : "MISSED");
-    std::printf("ticks_per_s=%.0f longest_stall_ms=%.1f\n", ticksPerS, longestStallMs);
+    const double withoutJournal = static_cast<double>(phaseTicks[0]) / phaseSeconds[0];
+    const double withJournal = static_cast<double>(phaseTicks[1]) / phaseSeconds[1];
+    std::printf("session journal: %.0f ticks per s without, %.0f with, ratio %.3f (goal >= 0.98 "
+                "%s); median tick cost %.1f us without, %.1f us with\n",
+                withoutJournal, withJournal, withJournal / withoutJournal,
+                withJournal / withoutJournal >= 0.98 ? "met" : "MISSED",
+                percentile(phaseCosts[0], 0.5), percentile(phaseCosts[1], 0.5));
+    std::printf("ticks_per_s=%.0f longest_stall_ms=%.1f journal_ratio=%.3f\n", ticksPerS,
+                longestStallMs, withJournal / withoutJournal);
     return 0;
 }

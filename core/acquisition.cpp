@@ -39,6 +39,7 @@ TickResult Acquisition::tick() {
 }
 
 void Acquisition::resetOnStart() {
+    m_source.discardWaiting();
     m_store.reset();
 }
 

@@ -19,6 +19,8 @@ public:
     virtual bool dataAvailable() = 0;
     // Every waiting byte, unchanged and in arrival order.
     virtual std::string readData() = 0;
+    // Throws away every byte waiting now; a source without a queue has nothing to do.
+    virtual void discardWaiting() {}
 };
 
 // The main window's text fields, in the order the tick writes them.
@@ -55,7 +57,8 @@ public:
 
     TickResult tick();
 
-    // Reset on Start: nextSlot = 1, pointCount = 0.
+    // Reset on Start: nextSlot = 1, pointCount = 0; what the source queued while the
+    // measurement was stopped is thrown away, so the first reading is newer than the Start.
     void resetOnStart();
     // Reset on Clear GRAPH: distance text "0", store reset, distance 0.
     void resetOnClear();

@@ -429,4 +429,27 @@ DataFileTarget checkDataFileTarget(const std::string& path) {
     }
 }
 
+std::string formatDataFileStampLine(const std::string& label, const TimeOfDay& stamp) {
+    char line[maxLineLength + 32];
+    char* end = appendStampLine(line, label.substr(0, 32), stamp);
+    return std::string(line, end);
+}
+
+std::string dataFileHeaderLine() {
+    return "LP       ;      czas w ms        ;      odleglosc\r\n";
+}
+
+void appendDataFileRow(std::string& out, std::size_t rowNumber, std::int32_t sensorTimeMs,
+                       std::int32_t distance) {
+    char row[maxLineLength];
+    char* p = appendUnsigned(row, static_cast<std::uint32_t>(rowNumber));
+    p[0] = ';';
+    p[1] = ' ';
+    p = appendSigned(p + 2, sensorTimeMs);
+    *p++ = ';';
+    p = appendSigned(p, distance);
+    p = appendLineEnd(p);
+    out.append(row, p);
+}
+
 } // namespace kiru

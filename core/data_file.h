@@ -60,4 +60,12 @@ enum class DataFileTarget {
 // write the file or to create one in the folder. Throws the DataFileError the save would raise.
 DataFileTarget checkDataFileTarget(const std::string& path);
 
+// The pieces of the same layout, for writers that add rows as they come (the session
+// journal): the "Start time:" or "End time:" line, the header line, and one row, each with
+// its CR LF.
+std::string formatDataFileStampLine(const std::string& label, const TimeOfDay& stamp);
+std::string dataFileHeaderLine();
+void appendDataFileRow(std::string& out, std::size_t rowNumber, std::int32_t sensorTimeMs,
+                       std::int32_t distance);
+
 } // namespace kiru

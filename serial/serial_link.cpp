@@ -2,9 +2,12 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "serial_link.h"
 
+#include "device_access.h"
 #include "port_lock.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSerialPortInfo>
 #include <QTimer>
 #include <atomic>
 #include <optional>
@@ -18,6 +21,9 @@ constexpr std::size_t receiveQueueSize = 4096;
 // Upper bound on driver reads in one readData: enough to empty any driver queue, small
 // enough that a sender faster than the reader cannot keep the call from returning.
 constexpr int maxDriverReads = 64;
+// The most one poll takes from the port; what comes faster than that (a garbage flood no
+// period keeps up with) is dropped and counted instead of piling up in memory.
+constexpr qint64 maxChunkBytes = qint64{64} << 10;
 
 // The simulated sensor is one device, like a real port: one opener at a time.
 std::atomic<bool> simulatedPortTaken{false};
@@ -44,6 +50,72 @@ std::string toBytes(const QByteArray& data) {
     return std::string(data.constData(), static_cast<std::size_t>(data.size()));
 }
 
+// What tells one device from another at the same path: the USB serial number and VID:PID
+// where the system knows them, else the device number.
+struct DeviceIdentity {
+    std::optional<quint64> number;
+    std::optional<std::pair<quint16, quint16>> usbId;
+    QString usbSerial;
+
+    bool present() const { return number || usbId; }
+};
+
+DeviceIdentity identifyDevice(const QString& path) {
+    DeviceIdentity identity;
+    identity.number = deviceNumberAt(path);
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        const bool samePort =
+            canonical.isEmpty()
+                ? info.portName().compare(file.fileName(), Qt::CaseInsensitive) == 0
+                : QFileInfo(info.systemLocation()).canonicalFilePath() == canonical;
+        if (samePort) {
+            if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
+                identity.usbId.emplace(info.vendorIdentifier(), info.productIdentifier());
+            }
+            identity.usbSerial = info.serialNumber();
+            break;
+        }
+    }
+    return identity;
+}
+
+bool sameDevice(const DeviceIdentity& opened, const DeviceIdentity& found) {
+    if (!opened.usbSerial.isEmpty() && !found.usbSerial.isEmpty()) {
+        // A USB adapter may come back under another device number; its serial stays.
+        return opened.usbId == found.usbId && opened.usbSerial == found.usbSerial;
+    }
+    if (opened.usbId && found.usbId && opened.usbId != found.usbId) {
+        return false;
+    }
+    if (opened.number && found.number) {
+        return opened.number == found.number;
+    }
+    return opened.usbId == found.usbId;
+}
+
+QString openFailureReason(OpenProblem problem, const QString& portText) {
+    switch (problem) {
+    case OpenProblem::Missing:
+        return QStringLiteral("The device does not exist: it is unplugged or the name is wrong.");
+    case OpenProblem::PermissionDenied: {
+        const QString advice = permissionAdvice();
+        return advice.isEmpty() ? QStringLiteral("Permission denied.")
+                                : QStringLiteral("Permission denied. ") + advice;
+    }
+    case OpenProblem::Busy:
+        return QStringLiteral("The device is busy: another program is using it.");
+    case OpenProblem::Other:
+        break;
+    }
+    const QString text = QStringLiteral("The device cannot be used as a serial port");
+    return portText.isEmpty() ? text + '.' : text + QStringLiteral(" (%1).").arg(portText);
+}
+
+const QString deviceGoneText =
+    QStringLiteral("The device is gone (unplugged or closed); waiting for it to come back.");
+
 } // namespace
 
 struct SerialLink::Private {
@@ -54,6 +126,7 @@ struct SerialLink::Private {
         QObject::connect(&reopenTimer, &QTimer::timeout, q, [this] { tryReopen(); });
     }
 
+    // Null on failure, with the reason in openFailure.
     std::unique_ptr<QSerialPort> openPort(const QString& path);
     void releasePort();
     void onPortError(QSerialPort::SerialPortError error);
@@ -72,12 +145,17 @@ struct SerialLink::Private {
     std::optional<SimulatedLine> simulated;
     QElapsedTimer simulatedClock;
     bool lossPending = false;
+    DeviceIdentity identity;
+    QString openFailure;
+    std::uint64_t droppedBytes = 0;
     QElapsedTimer sinceReopenAttempt;
     QTimer reopenTimer;
 };
 
 std::unique_ptr<QSerialPort> SerialLink::Private::openPort(const QString& devicePath) {
+    openFailure.clear();
     if (devicePath.isEmpty()) {
+        openFailure = openFailureReason(OpenProblem::Missing, {});
         return nullptr;
     }
     auto newPort = std::make_unique<QSerialPort>();
@@ -90,12 +168,16 @@ std::unique_ptr<QSerialPort> SerialLink::Private::openPort(const QString& device
     // QSerialPort takes a lock file and puts the tty into exclusive mode; the advisory lock
     // also keeps out programs that the exclusive mode lets through.
     if (!newPort->open(QIODevice::ReadWrite)) {
+        const QSerialPort::SerialPortError error = newPort->error();
+        openFailure = openFailureReason(openProblemAt(devicePath, error), newPort->errorString());
         return nullptr;
     }
     if (!lockPortHandle(newPort->handle())) {
         newPort->close();
+        openFailure = openFailureReason(OpenProblem::Busy, {});
         return nullptr;
     }
+    newPort->setReadBufferSize(maxChunkBytes);
     newPort->setDataTerminalReady(true);
     if (settings.flowControl != QSerialPort::HardwareControl) {
         newPort->setRequestToSend(true); // under hardware flow control the driver drives RTS
@@ -128,10 +210,12 @@ void SerialLink::Private::onPortError(QSerialPort::SerialPortError error) {
     if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !port) {
         return;
     }
-    lastError = port->errorString();
     const bool deviceLost = error == QSerialPort::ResourceError ||
                             error == QSerialPort::ReadError ||
                             error == QSerialPort::DeviceNotFoundError;
+    // A vanished device shows up as whatever call failed first ("Inappropriate ioctl for
+    // device" on a pseudo-terminal): the user is told what happened instead.
+    lastError = deviceLost ? deviceGoneText : port->errorString();
     if (deviceLost && !lossPending) {
         // The port is let go outside its own signal; a poll of ours may get there first.
         lossPending = true;
@@ -162,9 +246,22 @@ void SerialLink::Private::tryReopen() {
         return;
     }
     sinceReopenAttempt.start();
+    const DeviceIdentity found = identifyDevice(path);
+    if (identity.present() && !found.present()) {
+        return; // still gone
+    }
+    if (identity.present() && !sameDevice(identity, found)) {
+        // Another device under the same name (another adapter, another program's
+        // pseudo-terminal) must not feed this measurement: it is not even opened.
+        lastError = QStringLiteral("A different device appeared at %1; it is not read. Waiting "
+                                   "for the device that was open.")
+                        .arg(path);
+        return;
+    }
     if (auto reopened = openPort(path)) {
         port = std::move(reopened);
         state = State::Open;
+        lastError.clear(); // a new open: what went wrong before is over
         reopenTimer.stop();
     }
 }
@@ -210,7 +307,8 @@ void SerialLink::open() {
     }
     if (d->settings.device == QLatin1String(simulatedPortName)) {
         if (simulatedPortTaken.exchange(true)) {
-            throw SerialError(std::string("Could not open device ") + simulatedPortName);
+            throw SerialError(std::string("Could not open device ") + simulatedPortName + '\n' +
+                              openFailureReason(OpenProblem::Busy, {}).toStdString());
         }
         d->simulated.emplace(FrameGenerator(d->simulatorConfig), simulatedLineTiming(d->settings));
         d->simulatedClock.start();
@@ -219,12 +317,16 @@ void SerialLink::open() {
         const QString path = devicePathFor(d->settings.device);
         d->port = d->openPort(path);
         if (!d->port) {
-            throw SerialError(("Could not open device " + path).toStdString());
+            throw SerialError(
+                (QStringLiteral("Could not open device ") + path + '\n' + d->openFailure)
+                    .toStdString());
         }
         d->path = path;
+        d->identity = identifyDevice(path);
     }
     d->lastError.clear();
     d->lossPending = false;
+    d->droppedBytes = 0;
     d->state = Private::State::Open;
 }
 
@@ -287,7 +389,48 @@ std::string SerialLink::readData() {
     if (d->state != Private::State::Open) {
         return {};
     }
-    return toBytes(d->port->readAll());
+    std::string chunk = toBytes(d->port->read(maxChunkBytes));
+    if (static_cast<qint64>(chunk.size()) == maxChunkBytes) {
+        // A full chunk: the sender is far faster than the period. The rest is dropped, so
+        // that the next poll reads what arrives then, not a growing backlog.
+        for (int i = 0; i < maxDriverReads; ++i) {
+            if (d->port->bytesAvailable() == 0 && !d->port->waitForReadyRead(0)) {
+                break;
+            }
+            d->droppedBytes += static_cast<std::uint64_t>(d->port->skip(d->port->bytesAvailable()));
+        }
+        d->handleLoss();
+    }
+    return chunk;
+}
+
+void SerialLink::discardWaiting() {
+    if (d->state != Private::State::Open) {
+        return;
+    }
+    if (d->simulated) {
+        d->simulated->advanceTo(d->simulatedClock.nsecsElapsed());
+        d->simulated->takeAll();
+        return;
+    }
+    d->pullFromDriver();
+    d->handleLoss();
+    if (d->state == Private::State::Open) {
+        d->port->clear(QSerialPort::Input);
+        d->port->readAll();
+    }
+}
+
+bool SerialLink::deviceGone() const {
+    return d->state == Private::State::Lost;
+}
+
+QString SerialLink::portPath() const {
+    return d->state == Private::State::Closed ? QString() : d->path;
+}
+
+std::uint64_t SerialLink::droppedBytes() const {
+    return d->droppedBytes;
 }
 
 QString SerialLink::lastError() const {

@@ -8,13 +8,15 @@
 #include "serial_settings.h"
 
 #include <QObject>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 namespace kiru {
 
-// Raised by open ("Could not open device <path>") and by readData on a closed port
+// Raised by open ("Could not open device <path>", and the reason on a line of its own: the
+// device is missing, busy, or the user lacks the permission) and by readData on a closed port
 // ("ComPort error: can not read from a closed port.").
 class SerialError : public std::runtime_error {
 public:
@@ -43,12 +45,28 @@ public:
     bool isOpen() const;
 
     bool dataAvailable() override;
-    std::string readData() override; // throws SerialError on a closed port
+    // Every waiting byte up to 64 KiB; more than that in one poll is dropped (and counted),
+    // so a flood cannot grow the memory. Throws SerialError on a closed port.
+    std::string readData() override;
+    // Throws away what arrived until now (a Start must not take readings queued while the
+    // measurement was stopped).
+    void discardWaiting() override;
 
-    // The last error met since the last open (line error, device removed); empty when none.
+    // The last error met since the last open or reopen (line error, device removed, another
+    // device at the path); empty when none.
     // When the device disappears the port still counts as open: the link tries to reopen
     // the same path with the same settings about once a second and reads nothing meanwhile.
+    // The identity of the opened device (USB serial number and VID:PID where known, else the
+    // device number) is kept: another device appearing at the path is not opened, and
+    // lastError says so.
     QString lastError() const;
+
+    // The device went away and the link waits for it to come back.
+    bool deviceGone() const;
+    // The opened path ("SIM" for the simulated port); empty when closed.
+    QString portPath() const;
+    // Bytes thrown away since the open because they came faster than one poll may take.
+    std::uint64_t droppedBytes() const;
 
 private:
     struct Private;

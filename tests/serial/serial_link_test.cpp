@@ -6,6 +6,14 @@
 #include "tests/support/wait.h"
 
 #include <QDir>
+#include <atomic>
+#include <fcntl.h>
+#include <fstream>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -33,6 +41,18 @@ std::string errorOf(const std::function<void()>& action) {
     }
     return "(nothing raised)";
 }
+
+// The error box's first line and the reason below it.
+std::pair<std::string, std::string> linesOf(const std::string& message) {
+    const std::size_t end = message.find('\n');
+    if (end == std::string::npos) {
+        return {message, ""};
+    }
+    return {message.substr(0, end), message.substr(end + 1)};
+}
+
+const char* const missingReason = "The device does not exist: it is unplugged or the name is wrong.";
+const char* const busyReason = "The device is busy: another program is using it.";
 
 // Reads until `expected` bytes came or the deadline passed.
 std::string readAtLeast(SerialLink& link, std::size_t expected) {
@@ -72,30 +92,76 @@ struct OpenFailureCase {
     const char* name;
     const char* device;
     const char* message;
+    const char* reason;
 };
 
 class OpenFailure : public testing::TestWithParam<OpenFailureCase> {};
 
-TEST_P(OpenFailure, RaisesTheMessageAndStaysClosed) {
+TEST_P(OpenFailure, RaisesTheMessageWithItsReasonAndStaysClosed) {
     SerialLink link;
     link.setSettings(settingsFor(GetParam().device));
-    EXPECT_EQ(errorOf([&] { link.open(); }), GetParam().message);
+    const auto [first, reason] = linesOf(errorOf([&] { link.open(); }));
+    EXPECT_EQ(first, GetParam().message);
+    EXPECT_EQ(reason, GetParam().reason);
     EXPECT_FALSE(link.isOpen());
     EXPECT_FALSE(link.dataAvailable());
-    EXPECT_EQ(errorOf([&] { link.open(); }), GetParam().message) << "a retry starts anew";
+    EXPECT_EQ(linesOf(errorOf([&] { link.open(); })).first, GetParam().message)
+        << "a retry starts anew";
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, OpenFailure,
-                         testing::Values(OpenFailureCase{"EmptyName", "", "Could not open device "},
-                                         OpenFailureCase{"MissingComPort", "com250",
-                                                         "Could not open device /dev/ttyS249"},
-                                         OpenFailureCase{"MissingName", "ttyKiruNone",
-                                                         "Could not open device /dev/ttyKiruNone"},
-                                         OpenFailureCase{"MissingPath", "/nonexistent/tty",
-                                                         "Could not open device /nonexistent/tty"},
-                                         OpenFailureCase{"NotATerminal", "/dev/null",
-                                                         "Could not open device /dev/null"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Devices, OpenFailure,
+    testing::Values(
+        OpenFailureCase{"EmptyName", "", "Could not open device ", missingReason},
+        OpenFailureCase{"MissingComPort", "com250", "Could not open device /dev/ttyS249",
+                        missingReason},
+        OpenFailureCase{"MissingName", "ttyKiruNone", "Could not open device /dev/ttyKiruNone",
+                        missingReason},
+        OpenFailureCase{"MissingPath", "/nonexistent/tty", "Could not open device /nonexistent/tty",
+                        missingReason},
+        OpenFailureCase{"NotATerminal", "/dev/null", "Could not open device /dev/null",
+                        "The device cannot be used as a serial port (Inappropriate ioctl for device)."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A user who may not open the device is told so, and how to get the permission. As root the
+// case runs in a child that has become `nobody`; otherwise the device is made unreadable.
+TEST(OpenFailureReason, PermissionDeniedNamesTheDialoutGroup) {
+    PtyPair pty;
+    int answer[2];
+    ASSERT_EQ(pipe(answer), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(answer[0]);
+        if (geteuid() == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+                _exit(2);
+            }
+        } else if (chmod(pty.path().c_str(), 0) != 0) {
+            _exit(2);
+        }
+        SerialLink link;
+        link.setSettings(settingsFor(pty.path()));
+        const std::string message = errorOf([&] { link.open(); });
+        (void)!write(answer[1], message.data(), message.size());
+        _exit(link.isOpen() ? 1 : 0);
+    }
+    close(answer[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t n; (n = read(answer[0], buffer, sizeof buffer)) > 0;) {
+        message.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(answer[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "could not become a user without permission";
+    const auto [first, reason] = linesOf(message);
+    EXPECT_EQ(first, "Could not open device " + pty.path());
+    EXPECT_EQ(reason, "Permission denied. The user must be in the dialout group: sudo usermod "
+                      "-aG dialout \"$USER\", then log in again.");
+}
 
 TEST(ClosedLink, HasNoDataAndRefusesToRead) {
     SerialLink link;
@@ -193,7 +259,8 @@ TEST_F(LinkOnPty, ASecondOpenOfTheSamePortFailsUntilTheFirstCloses) {
 
     SerialLink second;
     second.setSettings(link.settings());
-    EXPECT_EQ(errorOf([&] { second.open(); }), "Could not open device " + pty.path());
+    EXPECT_EQ(errorOf([&] { second.open(); }),
+              "Could not open device " + pty.path() + "\n" + busyReason);
     EXPECT_FALSE(second.isOpen());
 
     pty.write("left behind");
@@ -303,6 +370,9 @@ TEST_P(LinkThroughSymlink, ADeviceThatVanishesIsRecordedNotRaised) {
         },
         std::chrono::seconds(5), eventLoop()));
     EXPECT_TRUE(link.isOpen()) << "to the program the port stays open";
+    EXPECT_TRUE(link.deviceGone());
+    EXPECT_EQ(link.lastError().toStdString(),
+              "The device is gone (unplugged or closed); waiting for it to come back.");
     EXPECT_FALSE(link.dataAvailable());
     EXPECT_EQ(link.readData(), "");
     EXPECT_TRUE(after.empty() || after == "YY2T2E\r\n") << after;
@@ -313,16 +383,31 @@ TEST_P(LinkThroughSymlink, ReopensTheDeviceWhenItComesBackUnderTheSamePath) {
     settings.baudRate = 19200;
     link.setSettings(settings);
     link.open();
+    const std::string devicePath = first.path();
     first.closeController();
     ASSERT_TRUE(waitFor(
         [&] {
             link.dataAvailable();
-            return !link.lastError().isEmpty();
+            return link.deviceGone();
         },
         std::chrono::seconds(5), eventLoop()));
 
-    PtyPair second;
-    test::pointLink(linkPath(), second.path());
+    // The same device comes back: a pseudo-terminal with the same number (the system hands
+    // out the lowest free one; those below it are held until it comes).
+    std::vector<std::unique_ptr<PtyPair>> held;
+    std::unique_ptr<PtyPair> again;
+    for (int i = 0; i < 64 && !again; ++i) {
+        auto candidate = std::make_unique<PtyPair>();
+        if (candidate->path() == devicePath) {
+            again = std::move(candidate);
+        } else {
+            held.push_back(std::move(candidate));
+        }
+    }
+    if (!again) {
+        GTEST_SKIP() << "the device number was taken by another program meanwhile";
+    }
+    PtyPair& second = *again;
     DeviceProbe probe(second.path());
     std::string received;
     EXPECT_TRUE(waitFor(
@@ -338,6 +423,54 @@ TEST_P(LinkThroughSymlink, ReopensTheDeviceWhenItComesBackUnderTheSamePath) {
     EXPECT_TRUE(probe.exclusive());
     const termios applied = probe.settings();
     EXPECT_EQ(cfgetispeed(&applied), B19200) << "the same settings";
+    EXPECT_FALSE(link.deviceGone());
+}
+
+// Another device showing up under the name (another program's pseudo-terminal, another
+// adapter given the same name) is neither opened nor read, and the user is told.
+TEST_P(LinkThroughSymlink, ADifferentDeviceAtTheSamePathIsNotRead) {
+    link.open();
+    PtyPair other; // made while the first lives: surely another device
+    first.closeController();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            link.dataAvailable();
+            return link.deviceGone();
+        },
+        std::chrono::seconds(5), eventLoop()));
+    test::pointLink(linkPath(), other.path());
+    DeviceProbe probe(other.path());
+
+    std::string received;
+    const bool told = waitFor(
+        [&] {
+            if (probe.waitingBytes() == 0) {
+                other.write("YY7T7E\r\n");
+            }
+            if (link.dataAvailable()) {
+                received += link.readData();
+            }
+            return link.lastError().contains(QStringLiteral("different device"));
+        },
+        std::chrono::seconds(5), eventLoop());
+    EXPECT_TRUE(told) << link.lastError().toStdString();
+    EXPECT_EQ(link.lastError().toStdString(),
+              "A different device appeared at " + linkPath() +
+                  "; it is not read. Waiting for the device that was open.");
+    // Past a further reopen attempt, still nothing.
+    waitFor(
+        [&] {
+            if (link.dataAvailable()) {
+                received += link.readData();
+            }
+            return false;
+        },
+        std::chrono::milliseconds(1500), eventLoop());
+    EXPECT_EQ(received, "");
+    EXPECT_TRUE(link.isOpen());
+    EXPECT_TRUE(link.deviceGone());
+    EXPECT_FALSE(probe.exclusive()) << "the other device was never opened";
+    EXPECT_GT(probe.waitingBytes(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Polling, LinkThroughSymlink, testing::Values(false, true),
@@ -362,6 +495,71 @@ std::vector<std::pair<long, long>> framesIn(const std::string& bytes) {
         result.emplace_back(-1, -1);
     }
     return result;
+}
+
+TEST_F(LinkOnPty, DiscardThrowsAwayWhatWaitsAndKeepsWhatComesLater) {
+    DeviceProbe probe(pty.path());
+    link.open();
+    pty.write("YY1T200E\r\nYY2T530E\r\n");
+    ASSERT_TRUE(arrived(probe, 20));
+    link.dataAvailable(); // some of it may sit in the link's own buffer
+    link.discardWaiting();
+    EXPECT_FALSE(link.dataAvailable());
+    pty.write("YY3T860E\r\n");
+    EXPECT_EQ(readAtLeast(link, 10), "YY3T860E\r\n");
+}
+
+long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// Garbage far faster than the period (a stuck line, a wrong baud rate on a fast adapter): one
+// poll takes a bounded chunk, the rest is dropped and counted, and the memory stays small.
+TEST_F(LinkOnPty, AGarbageFloodKeepsTheMemoryBounded) {
+    link.open();
+    std::atomic<bool> flooding{true};
+    std::atomic<bool> stopped{false};
+    std::atomic<long long> sent{0};
+    std::thread flood([&] {
+        const std::string garbage(16384, '\x5a');
+        while (flooding) {
+            pty.write(garbage);
+            sent += static_cast<long long>(garbage.size());
+        }
+        stopped = true;
+    });
+    const long before = residentKiB();
+    std::size_t largestChunk = 0;
+    long largestGrowth = 0;
+    for (int poll = 0; poll < 3; ++poll) {
+        // One 1000 ms period with the event loop running, as the station does.
+        waitFor([] { return false; }, std::chrono::milliseconds(1000), test::Events::Process);
+        if (link.dataAvailable()) {
+            largestChunk = std::max(largestChunk, link.readData().size());
+        }
+        largestGrowth = std::max(largestGrowth, residentKiB() - before);
+    }
+    flooding = false;
+    // The writer may wait for room in the pty: reading makes it.
+    waitFor(
+        [&] {
+            if (link.dataAvailable()) {
+                link.readData();
+            }
+            return stopped.load();
+        },
+        std::chrono::seconds(10), test::Events::Process);
+    flood.join();
+    EXPECT_LE(largestChunk, std::size_t{64} << 10);
+    EXPECT_GT(link.droppedBytes(), 0u) << sent << " bytes sent";
+    EXPECT_LT(largestGrowth, 32 * 1024) << "KiB; " << sent << " bytes sent";
 }
 
 TEST(SimulatedPort, DeliversWellFormedFramesAtTheChosenRate) {
@@ -402,7 +600,7 @@ TEST(SimulatedPort, DeliversWellFormedFramesAtTheChosenRate) {
 
     SerialLink second;
     second.setSettings(settings);
-    EXPECT_EQ(errorOf([&] { second.open(); }), "Could not open device SIM");
+    EXPECT_EQ(errorOf([&] { second.open(); }), std::string("Could not open device SIM\n") + busyReason);
     link.close();
     EXPECT_EQ(errorOf([&] { link.readData(); }), "ComPort error: can not read from a closed port.");
     second.open();

@@ -23,6 +23,9 @@ PtyPair::PtyPair() {
     ::cfmakeraw(&raw);
     ::tcsetattr(device, TCSANOW, &raw);
     ::close(device);
+    // A child process (the program under test) must not inherit the controlling end: it would
+    // keep the device alive after closeController.
+    ::fcntl(m_controller, F_SETFD, FD_CLOEXEC);
     m_path = name.data();
 }
 

@@ -3,12 +3,14 @@
 // kiru-record end to end: the real executable as a child process, fed through a
 // pseudo-terminal by kiru-sensor-sim, judged by the file it writes and what it says.
 
+#include "tests/support/pty_pair.h"
 #include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -24,10 +26,14 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+using namespace kiru;
 
 constexpr int deadlineMs = 20'000; // generous: the machine is shared; never a measured time
 
@@ -836,5 +842,159 @@ TEST_F(RecordOutput, ReadingsThatCannotBeSavedAnywhereAreReportedLost) {
     EXPECT_TRUE(lost.match(err).hasMatch()) << err.toStdString();
     EXPECT_FALSE(err.contains(QLatin1String(" instead")));
 }
+
+std::string frame(int distance, qint64 timeMs) {
+    return "YY" + std::to_string(distance) + "T" + std::to_string(timeMs) + "E\r\n";
+}
+
+// The rows of a journal, up to the first torn one; its blank "End time" line is allowed.
+std::vector<Row> journalRows(const QString& path) {
+    QFile file(path);
+    std::vector<Row> rows;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return rows;
+    }
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    static const QRegularExpression row(QStringLiteral("^(\\d+); (-?\\d+);(-?\\d+)\r$"));
+    for (qsizetype i = 3; i < lines.size(); ++i) {
+        const auto match = row.match(QString::fromLatin1(lines[i]));
+        if (!match.hasMatch()) {
+            break;
+        }
+        rows.push_back({match.captured(1).toLongLong(), match.captured(2).toLongLong(),
+                        match.captured(3).toLongLong()});
+    }
+    return rows;
+}
+
+QString journalOf(const QString& err) {
+    static const QRegularExpression said(QStringLiteral("Every reading also goes to (\\S+) within"));
+    return said.match(err).captured(1);
+}
+
+// A kill between checkpoints: the journal beside the output holds every reading but the
+// last second's. The loss is measured in sensor time between the last frame sent before the
+// kill and the last journaled row.
+TEST_F(RecordEndToEnd, AKillLosesAtMostAboutASecond) {
+    test::PtyPair pty;
+    const QString output = path(QStringLiteral("out.csv"));
+    startRecorder({"--port", QString::fromStdString(pty.path()), "--output", output, "--period",
+                   "20"});
+    ASSERT_TRUE(waitFor([&] { return !journalOf(m_recorder.err()).isEmpty(); }))
+        << m_recorder.err().toStdString();
+    const QString journal = journalOf(m_recorder.err());
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastSent = 0;
+    int sent = 0;
+    waitFor([&] {
+        // A frame every 25 ms or so, stamped with the time it is sent.
+        if (clock.elapsed() >= 25 * sent) {
+            lastSent = 1000 + clock.elapsed();
+            pty.write(frame(200 + sent % 300, lastSent));
+            ++sent;
+        }
+        return clock.elapsed() > 3500;
+    });
+    m_recorder.signal(SIGKILL);
+    EXPECT_EQ(m_recorder.waitForExit(), -1);
+
+    const std::vector<Row> rows = journalRows(journal);
+    ASSERT_GT(rows.size(), 10u) << sent << " frames sent";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].number, static_cast<qint64>(i + 1));
+        if (i > 0) {
+            ASSERT_GT(rows[i].sensorTimeMs, rows[i - 1].sensorTimeMs) << "in order, none twice";
+        }
+    }
+    const qint64 lossMs = lastSent - rows.back().sensorTimeMs;
+    std::printf("kill lost the last %lld ms of readings (%zu journaled of %d frames sent)\n",
+                static_cast<long long>(lossMs), rows.size(), sent);
+    // Flushed every second, plus one period and the time the kill took to land.
+    EXPECT_LT(lossMs, 1500);
+}
+
+TEST_F(RecordEndToEnd, TheStatusLineCountsTheGapsWhileTheDeviceIsGone) {
+    auto pty = std::make_unique<test::PtyPair>();
+    const QString device = QString::fromStdString(pty->path());
+    const QString output = path(QStringLiteral("out.csv"));
+    startRecorder({"--port", device, "--output", output, "--period", "20"});
+    ASSERT_TRUE(waitFor([&] { return !journalOf(m_recorder.err()).isEmpty(); }));
+    pty->write(frame(321, 1000));
+    ASSERT_TRUE(waitFor([&] { return journalRows(journalOf(m_recorder.err())).size() == 1; }));
+
+    pty->closeController();
+    // Said in plain words with the next status report.
+    ASSERT_TRUE(waitFor([&] {
+        return m_recorder.err().contains(QLatin1String(
+            "kiru-record: port error: The device is gone (unplugged or closed); waiting for it "
+            "to come back."));
+    })) << m_recorder.err().toStdString();
+    m_recorder.signal(SIGINT);
+    EXPECT_EQ(m_recorder.waitForExit(), 0);
+    const QString err = m_recorder.err();
+    EXPECT_TRUE(err.contains(QLatin1String("readings 1  rejected 0  distance 321  sensor time "
+                                           "0:00:01.000  device gone, reconnecting  gaps 1")))
+        << err.toStdString();
+    EXPECT_EQ(readDataFile(output).rows.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(journalOf(err))) << "saved in full: the journal is not needed";
+}
+
+// kiru-record gives the same reason as the station's error box.
+struct OpenReasonCase {
+    const char* name;
+    const char* reason;
+};
+
+class RecordOpenReason : public RecordEndToEnd,
+                         public testing::WithParamInterface<OpenReasonCase> {};
+
+TEST_P(RecordOpenReason, IsPrintedUnderTheFirstLine) {
+    test::PtyPair pty;
+    QString device = QString::fromStdString(pty.path());
+    const std::string which = GetParam().name;
+    int holder = -1;
+    QString program = recorderPath;
+    QStringList arguments;
+    if (which == "Missing") {
+        device = path(QStringLiteral("no-such-port"));
+    } else if (which == "Busy") {
+        holder = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    } else if (::geteuid() == 0) {
+        // As a user without permission: root may open anything.
+        program = QStringLiteral("runuser");
+        arguments = {"-u", "nobody", "--", recorderPath};
+        QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7777));
+        QDir().mkpath(path(QStringLiteral("tmp")));
+        QFile::setPermissions(path(QStringLiteral("tmp")), QFileDevice::Permissions(0x7777));
+    } else {
+        ASSERT_EQ(::chmod(pty.path().c_str(), 0), 0);
+    }
+    arguments << QStringList{"--port", device, "--output", path(QStringLiteral("out.csv")),
+                             "--count", "1"};
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
+    m_recorder.start(program, arguments, environment);
+    EXPECT_EQ(m_recorder.waitForExit(), 1);
+    if (holder >= 0) {
+        ::close(holder);
+    }
+    const QStringList lines = m_recorder.err().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2) << m_recorder.err().toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("kiru-record: Could not open device ") + device);
+    EXPECT_EQ(lines[1], QLatin1String(GetParam().reason));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, RecordOpenReason,
+    testing::Values(
+        OpenReasonCase{"Missing", "The device does not exist: it is unplugged or the name is wrong."},
+        OpenReasonCase{"Busy", "The device is busy: another program is using it."},
+        OpenReasonCase{"PermissionDenied",
+                       "Permission denied. The user must be in the dialout group: sudo usermod "
+                       "-aG dialout \"$USER\", then log in again."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -40,7 +40,15 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"MillisecondsKeepThreeDigits",
                    {59'999, 3, 1, "6", 60'005},
                    "elapsed 0:00:59  readings 3  rejected 1  distance 6  sensor time "
-                   "0:01:00.005"}),
+                   "0:01:00.005"},
+        StatusCase{"DeviceGoneWithItsGaps",
+                   {5000, 10, 0, "300", 3300, true, 2, 0},
+                   "elapsed 0:00:05  readings 10  rejected 0  distance 300  sensor time "
+                   "0:00:03.300  device gone, reconnecting  gaps 2"},
+        StatusCase{"BackAfterAGapAndAFlood",
+                   {5000, 11, 3, "301", 3630, false, 1, 65536},
+                   "elapsed 0:00:05  readings 11  rejected 3  distance 301  sensor time "
+                   "0:00:03.630  gaps 1  dropped 65536 bytes"}),
     [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
 
 struct CheckpointStep {

@@ -4,11 +4,13 @@
 
 #include "core/acquisition.h"
 #include "core/data_file.h"
+#include "core/session_journal.h"
 #include "core/time_stamp.h"
 #include "serial/serial_link.h"
 #include "signal_watcher.h"
 #include "status_line.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -123,6 +125,13 @@ struct Recorder::Private {
     QString reportedPortError;
     bool statusShown = false;
 
+    // Every reading also goes to the journal beside the output, at most a second behind:
+    // a kill or a power cut between checkpoints loses no more than that.
+    SessionJournal journal;
+    QString journalPath;
+    bool wasGone = false;
+    qint64 gaps = 0;
+
     QEventLoop loop;
     StopReason reason = StopReason::None;
     int stopSignal = 0;
@@ -133,6 +142,8 @@ struct Recorder::Private {
     void tick();
     void stop(StopReason why);
     void checkpoint();
+    void journalReading();
+    void reportJournalError();
     int finish();
     int saveElsewhere();
     RecordStatus status() const;
@@ -149,10 +160,26 @@ void Recorder::Private::print(const QString& text) {
 }
 
 RecordStatus Recorder::Private::status() const {
-    return {elapsed.elapsed(), store.pointCount(), rejected, display.distanceText, sensorTimeMs};
+    return {elapsed.elapsed(), store.pointCount(), rejected,         display.distanceText,
+            sensorTimeMs,      link.deviceGone(),  gaps,             link.droppedBytes()};
+}
+
+void Recorder::Private::journalReading() {
+    if (!journal.sessionOpen()) {
+        journal.beginSession(localPath(journalPath), startStamp);
+    }
+    journal.append(store.sensorTimes().back(), store.distances().back());
+}
+
+void Recorder::Private::reportJournalError() {
+    if (const auto error = journal.takeError()) {
+        print(QStringLiteral("kiru-record: %1; the recording goes on, saved every %2 s")
+                  .arg(QString::fromLocal8Bit(*error), seconds(options.checkpointMs)));
+    }
 }
 
 void Recorder::Private::showStatus() {
+    reportJournalError();
     const QString error = link.lastError();
     if (error != reportedPortError) {
         reportedPortError = error;
@@ -190,6 +217,7 @@ void Recorder::Private::tick() {
             break;
         case TickResult::Accepted:
             sensorTimeMs = acquisition.lastReading().sensorTimeMs;
+            journalReading();
             break;
         case TickResult::StoreFull:
             stop(StopReason::StoreFull);
@@ -200,6 +228,11 @@ void Recorder::Private::tick() {
         stop(StopReason::Error);
         return;
     }
+    const bool gone = link.deviceGone();
+    if (gone && !wasGone) {
+        ++gaps;
+    }
+    wasGone = gone;
     if (options.count && store.pointCount() >= *options.count) {
         stop(StopReason::Count);
         return;
@@ -263,13 +296,22 @@ int Recorder::Private::finish() {
     }
 
     int exitCode = reason == StopReason::Error ? ExitFailure : ExitOk;
+    if (journal.sessionOpen()) {
+        journal.endSession(currentTimeOfDay());
+    }
+    journal.flush(std::chrono::seconds(5));
+    reportJournalError();
     try {
         writeDataFile(outputPath(options), store, startStamp, currentTimeOfDay());
         print(QStringLiteral("Saved %1 readings to %2.").arg(readings).arg(options.output));
+        QFile::remove(journalPath); // the data file holds every reading now
         return exitCode;
     } catch (const DataFileError& error) {
         print(QStringLiteral("kiru-record: could not save %1: %2")
                   .arg(options.output, QString::fromLocal8Bit(error.what())));
+    }
+    if (readings > 0 && QFileInfo::exists(journalPath)) {
+        print(QStringLiteral("kiru-record: every reading is also kept in %1").arg(journalPath));
     }
     return saveElsewhere();
 }
@@ -310,6 +352,13 @@ int Recorder::Private::saveElsewhere() {
             print(QStringLiteral("kiru-record: could not write the fallback file %1 either: %2")
                       .arg(fallbackPath, QString::fromLocal8Bit(error.what())));
         }
+    }
+    if (readings > 0 && QFileInfo::exists(journalPath)) {
+        print(QStringLiteral("kiru-record: the %1 readings could not be written to %2 nor to a "
+                             "new file in %3; only the journal %4 holds them")
+                  .arg(readings)
+                  .arg(options.output, places.join(QStringLiteral(", ")), journalPath));
+        return ExitSaveFailed;
     }
     print(QStringLiteral("kiru-record: ALL %1 READINGS ARE LOST: they could not be written to "
                          "%2 nor to a new file in %3")
@@ -355,6 +404,11 @@ int Recorder::run() {
 
     d->startStamp = currentTimeOfDay();
     d->elapsed.start();
+    const QFileInfo output(d->options.output);
+    d->journalPath = output.absoluteDir().filePath(
+        QStringLiteral("%1.journal-%2.csv")
+            .arg(output.completeBaseName(),
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"))));
 
     const QString port = d->options.serial.device == QLatin1String(simulatedPortName)
                              ? d->options.serial.device
@@ -392,6 +446,10 @@ int Recorder::run() {
     durationTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&durationTimer, &QTimer::timeout, &d->loop,
                      [this] { d->stop(StopReason::Duration); });
+
+    d->print(QStringLiteral("Every reading also goes to %1 within a second; it is removed once "
+                            "the final save succeeds.")
+                 .arg(d->journalPath));
 
     tickTimer.start();
     statusTimer.start();

@@ -26,11 +26,22 @@ QString formatStatusLine(const RecordStatus& status) {
                                  : QStringLiteral("-");
     const QString sensorTime =
         status.sensorTimeMs ? formatDuration(*status.sensorTimeMs, true) : QStringLiteral("-");
-    return QStringLiteral("elapsed %1  readings %2  rejected %3  distance %4  sensor time %5")
-        .arg(formatDuration(status.elapsedMs, false))
-        .arg(status.readings)
-        .arg(status.rejected)
-        .arg(distance, sensorTime);
+    QString line =
+        QStringLiteral("elapsed %1  readings %2  rejected %3  distance %4  sensor time %5")
+            .arg(formatDuration(status.elapsedMs, false))
+            .arg(status.readings)
+            .arg(status.rejected)
+            .arg(distance, sensorTime);
+    if (status.deviceGone) {
+        line += QStringLiteral("  device gone, reconnecting");
+    }
+    if (status.gaps > 0) {
+        line += QStringLiteral("  gaps %1").arg(status.gaps);
+    }
+    if (status.droppedBytes > 0) {
+        line += QStringLiteral("  dropped %1 bytes").arg(status.droppedBytes);
+    }
+    return line;
 }
 
 void CheckpointSchedule::attempted(qint64 elapsedMs) {

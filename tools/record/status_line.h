@@ -16,10 +16,14 @@ struct RecordStatus {
     qint64 rejected = 0;                      // chunks that gave no plausible reading
     std::optional<std::string> distanceText;  // of the last reading, as the station shows it
     std::optional<std::int32_t> sensorTimeMs; // of the last reading
+    bool deviceGone = false;                  // the device went away; the port is reopened
+    qint64 gaps = 0;                          // times the device went away
+    std::uint64_t droppedBytes = 0;           // came faster than one poll may take
 };
 
 // "elapsed 0:01:05  readings 196  rejected 2  distance 123  sensor time 0:00:04.567";
-// distance and sensor time read "-" before the first reading.
+// distance and sensor time read "-" before the first reading. Then, only when there is
+// something to say: "  device gone, reconnecting", "  gaps 2", "  dropped 65536 bytes".
 QString formatStatusLine(const RecordStatus& status);
 
 // H:MM:SS with hours unbounded, and with ".mmm" when withMilliseconds.

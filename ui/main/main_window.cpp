@@ -14,6 +14,7 @@
 #include "ui_main_window.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
@@ -45,6 +46,10 @@ void paintBase(QWidget* field, const QColor& colour) {
     field->setPalette(palette);
 }
 
+// How often the panel's live state is brought up to date.
+constexpr int liveStateIntervalMs = 250;
+const QColor mutedText{150, 150, 150};
+
 QString storeFullMessage() {
     return QStringLiteral("The memory for readings is full and the measurement has stopped.\n"
                           "Please save the data to a file.");
@@ -73,6 +78,18 @@ MainWindow::MainWindow(SaveFileNameProvider askFileName, QWidget* parent)
 
     m_endStamp = m_startStamp;
     resize(panelSize.width(), panelSize.height() + menuBar()->sizeHint().height());
+
+    m_distanceTextColour = m_ui->distanceEdit->palette().color(QPalette::Text);
+    m_liveStateTimer = new QTimer(this);
+    m_liveStateTimer->setObjectName(QStringLiteral("liveStateTimer"));
+    m_liveStateTimer->setInterval(liveStateIntervalMs);
+    connect(m_liveStateTimer, &QTimer::timeout, this, guarded([this] { showLiveState(); }));
+    m_liveStateTimer->start();
+    showLiveState();
+}
+
+void MainWindow::setSessionFolder(const QString& folder) {
+    m_measurement->enableJournal(folder, m_startStamp);
 }
 
 MainWindow::~MainWindow() {
@@ -255,6 +272,79 @@ void MainWindow::setYScaleValue(int value) {
 
 void MainWindow::setSmoothingLevel(int level) {
     m_measurement->setSmoothingLevel(level);
+}
+
+void MainWindow::showLiveState() {
+    if (const auto error = m_measurement->takeJournalError()) {
+        // Shown once, without stopping anything: the readings are still in the store.
+        auto* box = new QMessageBox(
+            QMessageBox::Warning, windowTitle(),
+            *error + QStringLiteral("\nThe measurement goes on, but the readings from here on "
+                                    "are only in memory: save them with Save data to file."),
+            QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("journalErrorBox"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    }
+
+    const QLocale locale;
+    const SampleStore& store = m_measurement->store();
+    const QString port = m_link->portPath();
+    const qint64 silentMs = m_measurement->msSinceLastReading();
+    const bool running = m_measurement->isRunning();
+    const bool gone = m_link->deviceGone();
+    const bool silent = running && silentMs > 2 * m_measurement->periodMs() + 1000;
+
+    QStringList lines;
+    if (port.isEmpty()) {
+        lines << QStringLiteral("No port is open.");
+    } else if (gone) {
+        lines << QStringLiteral("Port %1: the device is gone; waiting for it to come back.")
+                     .arg(port);
+    } else {
+        lines << QStringLiteral("Port %1 is open.").arg(port);
+    }
+    // A line error, or another device at the path while the right one is gone.
+    if (const QString error = m_link->lastError();
+        !port.isEmpty() && !error.isEmpty() && !error.startsWith(QStringLiteral("The device is gone"))) {
+        lines << error;
+    }
+    if (!running) {
+        lines << QStringLiteral("The measurement is stopped.");
+    } else if (silent) {
+        lines << QStringLiteral("No reading for %1 s.").arg(silentMs / 1000);
+    } else if (store.pointCount() > 0) {
+        lines << QStringLiteral("Readings are arriving.");
+    } else {
+        lines << QStringLiteral("Waiting for the first reading.");
+    }
+    const double full = 100.0 * static_cast<double>(store.storedCount()) / store.capacity();
+    lines << QStringLiteral("%1 of %2 readings stored (%3 % full).")
+                 .arg(locale.toString(static_cast<qlonglong>(store.storedCount())),
+                      locale.toString(store.capacity()), locale.toString(full, 'f', 1));
+    if (m_measurement->rejectedCount() > 0) {
+        lines << QStringLiteral("%1 readings rejected.")
+                     .arg(locale.toString(m_measurement->rejectedCount()));
+    }
+    if (m_link->droppedBytes() > 0) {
+        lines << QStringLiteral("%1 bytes dropped: they came faster than the period.")
+                     .arg(locale.toString(static_cast<qulonglong>(m_link->droppedBytes())));
+    }
+    const QString tip = lines.join(QLatin1Char('\n'));
+    if (m_ui->panel->toolTip() != tip) {
+        m_ui->panel->setToolTip(tip);
+        m_ui->distanceEdit->setToolTip(tip);
+    }
+
+    // A distance that is no longer fresh is shown muted.
+    const bool muted = running && (gone || silent);
+    if (muted != m_distanceMuted) {
+        m_distanceMuted = muted;
+        QPalette palette = m_ui->distanceEdit->palette();
+        palette.setColor(QPalette::Text, muted ? mutedText : m_distanceTextColour);
+        m_ui->distanceEdit->setPalette(palette);
+    }
 }
 
 void MainWindow::reportStoreFull() {

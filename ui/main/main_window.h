@@ -8,6 +8,7 @@
 #include "save_file_dialog.h"
 
 #include <QMainWindow>
+#include <QTimer>
 #include <memory>
 
 namespace Ui {
@@ -38,6 +39,10 @@ public:
 
     const TimeOfDay& startStamp() const { return m_startStamp; }
 
+    // Journals every stored reading into folder (one file per session), so that a crash
+    // loses at most a second of them. An empty folder stops journaling.
+    void setSessionFolder(const QString& folder);
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -58,6 +63,10 @@ private:
     void setYScaleValue(int value);
     void setSmoothingLevel(int level);
     void reportStoreFull();
+    // The panel's tooltip and the distance field's colour tell which port is open, whether
+    // readings arrive, how full the store is and when the device is gone; a journal failure
+    // is shown once.
+    void showLiveState();
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     std::unique_ptr<SerialLink> m_link;
@@ -69,6 +78,9 @@ private:
     TimeOfDay m_startStamp;
     TimeOfDay m_endStamp;
     bool m_placed = false;
+    QTimer* m_liveStateTimer = nullptr;
+    bool m_distanceMuted = false;
+    QColor m_distanceTextColour;
 };
 
 } // namespace kiru

@@ -6,15 +6,21 @@
 
 #include "core/acquisition.h"
 #include "core/sample_store.h"
+#include "core/time_stamp.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace kiru {
 
 class GraphCommands;
+class SessionJournal;
 
 class MeasurementController : public QObject {
     Q_OBJECT
@@ -39,6 +45,25 @@ public:
     void setSmoothingLevel(int level);
 
     const SampleStore& store() const { return *m_store; }
+    int periodMs() const { return m_acquisitionTimer.interval(); }
+
+    // From now on every stored reading is also journaled: one file per session (from the
+    // first reading after a Start or Clear GRAPH) in folder, named by the session's start,
+    // with programStart in its "Start time" line. Ends the current session at destruction.
+    // An empty folder ends the journal.
+    void enableJournal(const QString& folder, const TimeOfDay& programStart);
+    // The journal's disk failure not yet shown, once.
+    std::optional<QString> takeJournalError();
+    // The journal of the current session, empty before its first reading.
+    QString journalPath() const { return m_journalPath; }
+    // Waits (up to timeout) until every reading stored so far is in the journal; for exit.
+    bool flushJournal(int timeoutMs);
+
+    // Chunks that gave no plausible reading since the last Start.
+    qint64 rejectedCount() const { return m_rejected; }
+    // Milliseconds since the last stored reading, or since the measurement began running
+    // when none came yet; -1 while stopped.
+    qint64 msSinceLastReading() const;
 
 signals:
     // A plausible reading found no free slot; the measurement has been stopped.
@@ -46,11 +71,24 @@ signals:
 
 private:
     void tick();
+    void journalReading();
+    void endJournalSession();
 
     GraphCommands& m_graph;
     std::unique_ptr<SampleStore> m_store;
     Acquisition m_acquisition;
     QTimer m_acquisitionTimer;
+
+    std::unique_ptr<SessionJournal> m_journal;
+    QString m_journalFolder;
+    TimeOfDay m_programStart;
+    QDateTime m_sessionStart; // of the session still to be opened
+    QString m_journalPath;
+    QString m_lastJournalBase;
+    int m_journalNameClash = 0;
+
+    qint64 m_rejected = 0;
+    QElapsedTimer m_sinceReading;
 };
 
 } // namespace kiru

@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
+// At start-up, a measurement that was cut off is offered back: Save… writes what a manual
+// save would have, Later keeps it, Discard removes it; old clean sessions are pruned.
+#include "app/session_recovery.h"
+#include "core/data_file.h"
+#include "core/session_journal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace kiru {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const TimeOfDay programStart{7, 45, 12, 3};
+
+std::string local(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QByteArrayList linesOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll().split('\n');
+}
+
+class SessionRecoveryTest : public ::testing::Test {
+protected:
+    // A journal as a kill leaves it: flushed rows, the session not ended. The store holds
+    // the same readings, as the station's did.
+    QString cutOffJournal(const QString& name, int readings) {
+        const QString path = QDir(folder.path()).filePath(name);
+        SessionJournal journal(1h);
+        journal.beginSession(local(path), programStart);
+        for (int i = 0; i < readings; ++i) {
+            const std::int32_t time = 200 + 330 * i;
+            const std::int32_t distance = 150 + (i * 7) % 40;
+            journal.append(time, distance);
+            store.store(time, distance);
+            store.advance();
+        }
+        EXPECT_TRUE(journal.flush(10s));
+        return path; // the destructor leaves the session open
+    }
+
+    std::vector<QString> asked;
+    RecoveryQuestion answer(RecoveryChoice choice) {
+        return [this, choice](QWidget*, const QString& text) {
+            asked.push_back(text);
+            return choice;
+        };
+    }
+
+    QTemporaryDir folder;
+    QTemporaryDir saved;
+    SampleStore store{1000};
+};
+
+TEST_F(SessionRecoveryTest, SaveWritesTheRowsAManualSaveWouldHave) {
+    const QString journal = cutOffJournal(QStringLiteral("2026-12-17_07-45-12.csv"), 250);
+    const QString manual = saved.filePath(QStringLiteral("manual.csv"));
+    writeDataFile(local(manual), store, programStart, currentTimeOfDay());
+
+    const QString recovered = saved.filePath(QStringLiteral("recovered.csv"));
+    offerUnsavedSessions(folder.path(), nullptr, answer(RecoveryChoice::Save),
+                         [&](QWidget*) { return std::optional<QString>(recovered); });
+
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("The last measurement (250 readings, started ")))
+        << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].endsWith(QStringLiteral(") was not saved. Save it now?")));
+    const QByteArrayList manualLines = linesOf(manual);
+    const QByteArrayList recoveredLines = linesOf(recovered);
+    ASSERT_EQ(recoveredLines.size(), 3 + 250 + 1);
+    EXPECT_EQ(recoveredLines[0], manualLines[0]) << "the program's start";
+    EXPECT_EQ(recoveredLines.mid(2), manualLines.mid(2)) << "header and rows";
+
+    // Saved: the journal is a clean session now, not offered again.
+    EXPECT_TRUE(journalEndedCleanly(local(journal)));
+    asked.clear();
+    offerUnsavedSessions(folder.path(), nullptr, answer(RecoveryChoice::Save),
+                         [](QWidget*) { return std::optional<QString>(); });
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(SessionRecoveryTest, LaterKeepsItAndACancelledSaveToo) {
+    const QString journal = cutOffJournal(QStringLiteral("2026-12-17_07-45-12.csv"), 3);
+    offerUnsavedSessions(folder.path(), nullptr, answer(RecoveryChoice::Later),
+                         [](QWidget*) { return std::optional<QString>(); });
+    offerUnsavedSessions(folder.path(), nullptr, answer(RecoveryChoice::Save),
+                         [](QWidget*) { return std::optional<QString>(); });
+    EXPECT_EQ(asked.size(), 2u) << "offered again at the next start";
+    EXPECT_TRUE(QFileInfo::exists(journal));
+    EXPECT_FALSE(journalEndedCleanly(local(journal)));
+}
+
+TEST_F(SessionRecoveryTest, DiscardRemovesIt) {
+    const QString journal = cutOffJournal(QStringLiteral("2026-12-17_07-45-12.csv"), 3);
+    offerUnsavedSessions(folder.path(), nullptr, answer(RecoveryChoice::Discard),
+                         [](QWidget*) { return std::optional<QString>(); });
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(journal));
+}
+
+TEST_F(SessionRecoveryTest, EveryCutOffMeasurementIsOfferedNewestFirstAndOnlyThose) {
+    cutOffJournal(QStringLiteral("2026-12-16_10-00-00.csv"), 2);
+    cutOffJournal(QStringLiteral("2026-12-17_07-45-12.csv"), 5);
+    cutOffJournal(QStringLiteral("2026-12-17_08-00-00.csv"), 0); // killed before a flush
+    {
+        SessionJournal clean;
+        clean.beginSession(local(QDir(folder.path()).filePath(QStringLiteral("2026-12-17_09-00-00.csv"))),
+                           programStart);
+        clean.append(500, 20);
+        clean.endSession(programStart);
+    }
+    QFile notOurs(QDir(folder.path()).filePath(QStringLiteral("notes.csv")));
+    ASSERT_TRUE(notOurs.open(QIODevice::WriteOnly));
+    notOurs.write("the user's own notes\n");
+    notOurs.close();
+
+    offerUnsavedSessions(folder.path(), nullptr, answer(RecoveryChoice::Later),
+                         [](QWidget*) { return std::optional<QString>(); });
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("(5 readings,")));
+    EXPECT_TRUE(asked[1].contains(QStringLiteral("(2 readings,")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder.path()).filePath(QStringLiteral("2026-12-17_08-00-00.csv"))))
+        << "nothing in it to save";
+    EXPECT_TRUE(notOurs.exists());
+}
+
+TEST(SessionPruning, KeepsTheNewestCleanSessionsAndEveryUnsavedOne) {
+    QTemporaryDir folder;
+    const TimeOfDay stamp{12, 0, 0, 0};
+    auto journalAt = [&](int day, bool ended) {
+        const QString path =
+            QDir(folder.path()).filePath(QStringLiteral("2026-11-%1_12-00-00.csv").arg(day, 2, 10, QLatin1Char('0')));
+        SessionJournal journal;
+        journal.beginSession(local(path), stamp);
+        journal.append(1000, day);
+        if (ended) {
+            journal.endSession(stamp);
+        }
+        EXPECT_TRUE(journal.flush(10s));
+        return path;
+    };
+    std::vector<QString> paths;
+    for (int day = 1; day <= 6; ++day) {
+        paths.push_back(journalAt(day, day != 2));
+    }
+    pruneJournals(local(folder.path()), 3, std::uintmax_t{1} << 30);
+    const std::vector<bool> kept = {false, true, false, true, true, true};
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(QFileInfo::exists(paths[i]), kept[i]) << paths[i].toStdString();
+    }
+
+    // The size limit: only what fits, newest first.
+    const auto oneSize = fs::file_size(local(paths[5]));
+    pruneJournals(local(folder.path()), 50, oneSize * 2);
+    EXPECT_TRUE(QFileInfo::exists(paths[5]));
+    EXPECT_TRUE(QFileInfo::exists(paths[4]));
+    EXPECT_FALSE(QFileInfo::exists(paths[3]));
+    EXPECT_TRUE(QFileInfo::exists(paths[1])) << "never saved: kept";
+}
+
+} // namespace
+} // namespace kiru
