@@ -404,10 +404,10 @@ int Recorder::run() {
 
     d->startStamp = currentTimeOfDay();
     d->elapsed.start();
-    const QFileInfo output(d->options.output);
-    d->journalPath = output.absoluteDir().filePath(
+    const QFileInfo outputFile(d->options.output);
+    d->journalPath = outputFile.absoluteDir().filePath(
         QStringLiteral("%1.journal-%2.csv")
-            .arg(output.completeBaseName(),
+            .arg(outputFile.completeBaseName(),
                  QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"))));
 
     const QString port = d->options.serial.device == QLatin1String(simulatedPortName)
