@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "tools/view/view_window.h"
 
+#include "ui/graph/model/auto_range.h"
 #include "ui/graph/series_plottable.h"
 #include "ui_view_window.h"
 
@@ -315,19 +316,8 @@ XAxis ViewWindow::xAxis() const {
 
 void ViewWindow::showAll() {
     SeriesBounds all;
-    for (const auto& recording : d->recordings) {
-        const SeriesBounds& b = recording->plottable->points().bounds();
-        if (b.empty)
-            continue;
-        if (all.empty) {
-            all = b;
-            continue;
-        }
-        all.minX = std::min(all.minX, b.minX);
-        all.maxX = std::max(all.maxX, b.maxX);
-        all.minY = std::min(all.minY, b.minY);
-        all.maxY = std::max(all.maxY, b.maxY);
-    }
+    for (const auto& recording : d->recordings)
+        all = united(all, recording->plottable->points().bounds());
     if (all.empty)
         all = SeriesBounds{false, -1.0, 1.0, -1.0, 1.0};
     // A few pixels of room inside the axes, so that no point lies under them.

@@ -147,19 +147,8 @@ ViewRanges ChartTools::Private::automaticRanges() const {
     if (automatic)
         return automatic();
     SeriesBounds box;
-    for (const Entry& entry : series) {
-        const SeriesBounds& b = entry.plottable->points().bounds();
-        if (b.empty)
-            continue;
-        if (box.empty) {
-            box = b;
-            continue;
-        }
-        box.minX = std::min(box.minX, b.minX);
-        box.maxX = std::max(box.maxX, b.maxX);
-        box.minY = std::min(box.minY, b.minY);
-        box.maxY = std::max(box.maxY, b.maxY);
-    }
+    for (const Entry& entry : series)
+        box = united(box, entry.plottable->points().bounds());
     return autoRange({box});
 }
 

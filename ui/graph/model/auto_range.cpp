@@ -16,20 +16,19 @@ AxisSpan widened(double low, double high) {
 
 } // namespace
 
+SeriesBounds united(const SeriesBounds& a, const SeriesBounds& b) {
+    if (b.empty)
+        return a;
+    if (a.empty)
+        return b;
+    return {false, std::min(a.minX, b.minX), std::max(a.maxX, b.maxX), std::min(a.minY, b.minY),
+            std::max(a.maxY, b.maxY)};
+}
+
 ViewRanges autoRange(std::initializer_list<SeriesBounds> series) {
     SeriesBounds box;
-    for (const SeriesBounds& b : series) {
-        if (b.empty)
-            continue;
-        if (box.empty) {
-            box = b;
-            continue;
-        }
-        box.minX = std::min(box.minX, b.minX);
-        box.maxX = std::max(box.maxX, b.maxX);
-        box.minY = std::min(box.minY, b.minY);
-        box.maxY = std::max(box.maxY, b.maxY);
-    }
+    for (const SeriesBounds& b : series)
+        box = united(box, b);
     if (box.empty)
         return {{-1.0, 1.0}, {-1.0, 1.0}};
     return {widened(box.minX, box.maxX), widened(box.minY, box.maxY)};

@@ -25,6 +25,9 @@ struct ViewRanges {
     friend bool operator==(const ViewRanges&, const ViewRanges&) = default;
 };
 
+// The box around both: an empty one adds nothing.
+SeriesBounds united(const SeriesBounds& a, const SeriesBounds& b);
+
 ViewRanges autoRange(std::initializer_list<SeriesBounds> series);
 
 } // namespace kiru
