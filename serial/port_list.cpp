@@ -9,39 +9,69 @@
 
 namespace kiru {
 
-QString describePort(const PortFacts& facts) {
-    QStringList parts;
-    if (!facts.product.isEmpty()) {
-        parts << facts.product;
+PortDescription describePort(const QSerialPortInfo& info) {
+    PortDescription port;
+    port.name = info.portName();
+    port.description = info.description();
+    port.manufacturer = info.manufacturer();
+    if (info.hasVendorIdentifier()) {
+        port.vendorId = info.vendorIdentifier();
     }
-    if (!facts.manufacturer.isEmpty() && facts.manufacturer != facts.product) {
-        parts << facts.manufacturer;
+    if (info.hasProductIdentifier()) {
+        port.productId = info.productIdentifier();
     }
-    if (facts.vendorId && facts.productId) {
-        parts << QStringLiteral("%1:%2")
-                     .arg(*facts.vendorId, 4, 16, QLatin1Char('0'))
-                     .arg(*facts.productId, 4, 16, QLatin1Char('0'));
-    }
-    if (!facts.serialNumber.isEmpty()) {
-        parts << QStringLiteral("S/N ") + facts.serialNumber;
-    }
-    return parts.join(QStringLiteral(", "));
+    port.serialNumber = info.serialNumber();
+    return port;
 }
 
-QList<PortEntry> presentPorts() {
-    QList<PortEntry> entries;
-    const auto ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo& info : ports) {
-        PortFacts facts{info.description(), info.manufacturer(), std::nullopt, std::nullopt,
-                        info.serialNumber()};
-        if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
-            facts.vendorId = info.vendorIdentifier();
-            facts.productId = info.productIdentifier();
-        }
-        entries.append({info.portName(), describePort(facts)});
+QList<PortDescription> presentPorts() {
+    QList<PortDescription> ports;
+    const auto infos = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo& info : infos) {
+        ports.append(describePort(info));
     }
-    entries.append({QLatin1String(simulatedPortName), QStringLiteral("Simulated sensor")});
-    return entries;
+    return ports;
+}
+
+PortDescription simulatedPort() {
+    PortDescription port;
+    port.name = QLatin1String(simulatedPortName);
+    port.description = QStringLiteral("Simulated sensor");
+    return port;
+}
+
+QList<PortDescription> portChoices() {
+    QList<PortDescription> ports = presentPorts();
+    ports.append(simulatedPort());
+    return ports;
+}
+
+QString vendorProductText(const PortDescription& port) {
+    if (!port.vendorId || !port.productId) {
+        return {};
+    }
+    const auto hex4 = [](quint16 value) {
+        return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+    };
+    return hex4(*port.vendorId) + QLatin1Char(':') + hex4(*port.productId);
+}
+
+QString portSummary(const PortDescription& port) {
+    QStringList parts;
+    if (!port.description.isEmpty()) {
+        parts << port.description;
+    }
+    if (!port.manufacturer.isEmpty() && port.manufacturer != port.description) {
+        parts << port.manufacturer;
+    }
+    const QString usbId = vendorProductText(port);
+    if (!usbId.isEmpty()) {
+        parts << usbId;
+    }
+    if (!port.serialNumber.isEmpty()) {
+        parts << QStringLiteral("S/N ") + port.serialNumber;
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 } // namespace kiru

@@ -5,7 +5,7 @@
 // command interpreter with the Device Manager; elsewhere the program shows its own list of
 // present serial ports, which holds what the user goes there to read.
 
-#include "serial_port_list.h"
+#include "port_list_dialog.h"
 
 #include <QPointer>
 #include <QString>
@@ -64,7 +64,7 @@ class PortListOpener : public DeviceManagerOpener {
 public:
     using PortSource = std::function<QList<PortDescription>()>;
     // The dialog is made on the first call, as a child of that call's parent.
-    explicit PortListOpener(PortSource ports = presentSerialPorts);
+    explicit PortListOpener(PortSource ports = presentPorts);
     void open(QWidget* parent) override;
 
 private:

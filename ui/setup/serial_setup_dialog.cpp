@@ -118,9 +118,9 @@ struct SerialSetupDialog::Private {
 void SerialSetupDialog::Private::refreshPorts() {
     const QString text = port->currentText();
     port->clear();
-    for (const PortEntry& entry : presentPorts()) {
-        port->addItem(entry.name);
-        port->setItemData(port->count() - 1, entry.description, Qt::ToolTipRole);
+    for (const PortDescription& choice : portChoices()) {
+        port->addItem(choice.name);
+        port->setItemData(port->count() - 1, portSummary(choice), Qt::ToolTipRole);
     }
     // The field keeps its text, whether or not that port is in the list.
     const int index = port->findText(text, Qt::MatchExactly);

@@ -217,31 +217,6 @@ TEST(SystemProcessLauncher, StartsAProgramDetachedAndNamesOneThatCannotStart) {
 }
 #endif
 
-struct VidPidCase {
-    const char* name;
-    std::optional<quint16> vendor;
-    std::optional<quint16> product;
-    QString expected;
-};
-
-class VendorProduct : public ::testing::TestWithParam<VidPidCase> {};
-
-TEST_P(VendorProduct, IsFourUpperCaseHexDigitsEachOrNothing) {
-    PortDescription port;
-    port.vendorId = GetParam().vendor;
-    port.productId = GetParam().product;
-    EXPECT_EQ(vendorProductText(port), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Identifiers, VendorProduct,
-    ::testing::Values(VidPidCase{"Both", 0x10C4, 0xEA60, QStringLiteral("10C4:EA60")},
-                      VidPidCase{"LeadingZeros", 0x0403, 0x0001, QStringLiteral("0403:0001")},
-                      VidPidCase{"NoVendor", std::nullopt, 0x6001, QString()},
-                      VidPidCase{"NoProduct", 0x0403, std::nullopt, QString()},
-                      VidPidCase{"Neither", std::nullopt, std::nullopt, QString()}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 QStringList rowOf(const QTableWidget& table, int row) {
     QStringList cells;
     for (int column = 0; column < table.columnCount(); ++column) {

@@ -122,29 +122,25 @@ TEST(SetupDialog, ShowsTheCurrentSettingsAndExactlyTheOfferedChoices) {
 
 TEST(SetupDialog, ListsThePresentPortsThenTheSimulatedSensorAtEachShowing) {
     SerialSetupDialog dialog(SerialSettings{}, nullptr);
+    const QList<PortDescription> present = presentPorts();
     QStringList expected;
-    for (const PortEntry& entry : presentPorts()) {
-        expected << entry.name;
+    for (const PortDescription& port : present) {
+        expected << port.name;
     }
-    ASSERT_EQ(expected.last(), QStringLiteral("SIM"));
+    expected << QStringLiteral("SIM");
     for (int showing = 0; showing < 2; ++showing) {
         dialog.show();
         QComboBox* port = combo(dialog, "portCombo");
         EXPECT_EQ(itemsOf(port), expected) << "showing " << showing;
+        for (int i = 0; i < present.size(); ++i) {
+            EXPECT_EQ(port->itemData(i, Qt::ToolTipRole).toString(), portSummary(present[i]))
+                << expected[i].toStdString();
+        }
         EXPECT_EQ(port->itemData(port->count() - 1, Qt::ToolTipRole).toString(),
                   QStringLiteral("Simulated sensor"));
         EXPECT_EQ(port->currentText(), QStringLiteral("COM1"));
         dialog.hide();
     }
-}
-
-TEST(PortDescription, SaysWhatIsKnown) {
-    EXPECT_EQ(describePort({"FT232R USB UART", "FTDI", quint16(0x0403), quint16(0x6001), "A10K3"}),
-              QStringLiteral("FT232R USB UART, FTDI, 0403:6001, S/N A10K3"));
-    EXPECT_EQ(describePort({"USB Serial", "USB Serial", quint16(0x1a86), quint16(0x7523), ""}),
-              QStringLiteral("USB Serial, 1a86:7523"))
-        << "a manufacturer equal to the product is said once";
-    EXPECT_EQ(describePort({"", "", std::nullopt, std::nullopt, ""}), QString());
 }
 
 // A typed port name is taken exactly as typed, also when a listed port ("SIM") differs

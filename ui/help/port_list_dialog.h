@@ -3,34 +3,16 @@
 #pragma once
 // The list of present serial ports that the help window opens where no Device Manager exists.
 
+#include "serial/port_list.h"
+
 #include <QDialog>
 #include <QList>
-#include <QString>
 #include <QStringList>
-#include <optional>
 
-class QSerialPortInfo;
 class QTableWidget;
 class QLabel;
 
 namespace kiru {
-
-struct PortDescription {
-    QString name;
-    QString description;
-    QString manufacturer;
-    std::optional<quint16> vendorId;
-    std::optional<quint16> productId;
-    QString serialNumber;
-};
-
-PortDescription describePort(const QSerialPortInfo& info);
-
-// The ports the system lists now.
-QList<PortDescription> presentSerialPorts();
-
-// "VID:PID" as four upper-case hex digits each ("10C4:EA60"); empty when either is unknown.
-QString vendorProductText(const PortDescription& port);
 
 // The table's cells for one port: name, description, manufacturer, VID:PID, serial number.
 QStringList portRow(const PortDescription& port);

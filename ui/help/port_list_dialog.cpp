@@ -1,49 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
-#include "serial_port_list.h"
+#include "port_list_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSerialPortInfo>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace kiru {
-
-PortDescription describePort(const QSerialPortInfo& info) {
-    PortDescription port;
-    port.name = info.portName();
-    port.description = info.description();
-    port.manufacturer = info.manufacturer();
-    if (info.hasVendorIdentifier()) {
-        port.vendorId = info.vendorIdentifier();
-    }
-    if (info.hasProductIdentifier()) {
-        port.productId = info.productIdentifier();
-    }
-    port.serialNumber = info.serialNumber();
-    return port;
-}
-
-QList<PortDescription> presentSerialPorts() {
-    QList<PortDescription> ports;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        ports.append(describePort(info));
-    }
-    return ports;
-}
-
-QString vendorProductText(const PortDescription& port) {
-    if (!port.vendorId || !port.productId) {
-        return {};
-    }
-    const auto hex4 = [](quint16 value) {
-        return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
-    };
-    return hex4(*port.vendorId) + QLatin1Char(':') + hex4(*port.productId);
-}
 
 QStringList portRow(const PortDescription& port) {
     return {port.name, port.description, port.manufacturer, vendorProductText(port),
