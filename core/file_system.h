@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
-// The few file operations a save needs, one implementation per system:
-// file_system_posix.cpp and file_system_windows.cpp (the build picks one). Every operation
-// reports a system error code (errno on POSIX, the system error code on Windows); 0 is
-// success.
+// The core's file operations, one implementation per system: file_system_posix.cpp and
+// file_system_windows.cpp (the build picks one). A save writes through WritableFile, the
+// session journal through a C stream of its own. Every operation reports a system error
+// code (errno on POSIX, the system error code on Windows); 0 is success.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -21,6 +22,7 @@ enum class Failure {
     Exists,      // no free temporary name
     NotAFile,    // a block device, a socket: never written
     Stalled,     // a pipe or device took no data for a long time
+    Refused,     // the system refused without saying why
 };
 int codeOf(Failure failure);
 
@@ -103,5 +105,17 @@ int replaceFile(const std::filesystem::path& from, const std::filesystem::path& 
 void removeQuietly(const std::filesystem::path& path);
 // Whether a leftover file belongs to this user (whose leftovers a save may clear away).
 bool ownedByThisUser(const std::filesystem::path& path);
+
+// The session journal's stream.
+
+// Creates path, which must not exist yet, as a stream for binary writing; file stays null on
+// failure.
+int createNewFile(const std::filesystem::path& path, std::FILE*& file);
+// Makes the stream's data (once flushed) reach the disk, so that a power loss keeps it. The
+// data alone: the file's times need not be on the disk to read the rows back.
+int syncFileData(std::FILE* file);
+// The code of the failed C library call just made on a stream, from errno, which the caller
+// sets to 0 before the call; the fallback's code when the library named no error.
+int streamError(Failure fallback);
 
 } // namespace kiru::file_system

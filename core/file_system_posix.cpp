@@ -90,6 +90,8 @@ int codeOf(Failure failure) {
         return EACCES;
     case Failure::Stalled:
         return ETIMEDOUT;
+    case Failure::Refused:
+        return EACCES;
     }
     return EIO;
 }
@@ -348,6 +350,20 @@ void removeQuietly(const fs::path& path) {
 bool ownedByThisUser(const fs::path& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && info.st_uid == ::geteuid();
+}
+
+int createNewFile(const fs::path& path, std::FILE*& file) {
+    errno = 0;
+    file = std::fopen(path.c_str(), "wbx");
+    return file != nullptr ? 0 : streamError(Failure::Refused);
+}
+
+int syncFileData(std::FILE* file) {
+    return ::fdatasync(::fileno(file)) == 0 ? 0 : errno;
+}
+
+int streamError(Failure fallback) {
+    return errno != 0 ? errno : codeOf(fallback);
 }
 
 } // namespace kiru::file_system

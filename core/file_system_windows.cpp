@@ -3,10 +3,13 @@
 // The save's file operations on Windows: wide-character names, system error codes.
 #include "file_system.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 
+#include <io.h>
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -81,6 +84,8 @@ int codeOf(Failure failure) {
         return ERROR_ACCESS_DENIED;
     case Failure::Stalled:
         return ERROR_TIMEOUT;
+    case Failure::Refused:
+        return ERROR_ACCESS_DENIED;
     }
     return ERROR_GEN_FAILURE;
 }
@@ -322,6 +327,50 @@ void removeQuietly(const fs::path& path) {
 
 bool ownedByThisUser(const fs::path&) {
     return true; // the folder's access rights decide who may remove what
+}
+
+// The C library reports in errno values of its own, not in system codes: the system's code
+// where the library kept it (_doserrno), else the errno value's counterpart.
+int createNewFile(const fs::path& path, std::FILE*& file) {
+    errno = 0;
+    _doserrno = 0;
+    file = _wfopen(path.c_str(), L"wbx");
+    if (file != nullptr) {
+        return 0;
+    }
+    return _doserrno != 0 ? static_cast<int>(_doserrno) : streamError(Failure::Refused);
+}
+
+int syncFileData(std::FILE* file) {
+    errno = 0;
+    _doserrno = 0;
+    if (_commit(_fileno(file)) == 0) {
+        return 0;
+    }
+    return _doserrno != 0 ? static_cast<int>(_doserrno) : streamError(Failure::DeviceError);
+}
+
+int streamError(Failure fallback) {
+    switch (errno) {
+    case 0:
+        return codeOf(fallback);
+    case ENOSPC:
+        return ERROR_DISK_FULL;
+    case EACCES:
+        return ERROR_ACCESS_DENIED;
+    case EEXIST:
+        return ERROR_FILE_EXISTS;
+    case ENOENT:
+        return ERROR_PATH_NOT_FOUND;
+    case EMFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    case EBADF:
+        return ERROR_INVALID_HANDLE;
+    case EINVAL:
+        return ERROR_INVALID_PARAMETER;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
 }
 
 } // namespace kiru::file_system

@@ -3,7 +3,7 @@
 #include "session_journal.h"
 
 #include "data_file.h"
-#include "file_sync.h"
+#include "file_system.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +16,7 @@
 namespace kiru {
 
 namespace fs = std::filesystem;
+namespace files = file_system;
 
 namespace {
 
@@ -200,8 +201,10 @@ void SessionJournal::run() {
         begins.clear();
         if (m_file != nullptr) {
             writeBuffered();
-            if (!m_failed && m_unflushedRows > 0 && !syncFileData(m_file)) {
-                failWith(errno);
+            if (!m_failed && m_unflushedRows > 0) {
+                if (const int code = files::syncFileData(m_file); code != 0) {
+                    failWith(code);
+                }
             }
         }
         {
@@ -250,10 +253,8 @@ void SessionJournal::openFile(const Begin& begin) {
     m_rowCount = 0;
     m_failed = false;
     m_text.clear();
-    errno = 0;
-    m_file = createNewFile(m_path);
-    if (m_file == nullptr) {
-        failWith(errno != 0 ? errno : EACCES);
+    if (const int code = files::createNewFile(m_path, m_file); code != 0) {
+        failWith(code);
         return;
     }
     std::setvbuf(m_file, nullptr, _IONBF, 0); // the rows are written in blocks of our own
@@ -270,7 +271,7 @@ void SessionJournal::writeBuffered() {
     }
     errno = 0;
     if (!m_text.empty() && std::fwrite(m_text.data(), 1, m_text.size(), m_file) != m_text.size()) {
-        failWith(errno != 0 ? errno : ENOSPC);
+        failWith(files::streamError(files::Failure::DiskFull));
     }
     m_text.clear();
 }
@@ -285,11 +286,13 @@ void SessionJournal::closeFile(const std::optional<TimeOfDay>& end) {
         errno = 0;
         if (std::fseek(m_file, m_endLineOffset, SEEK_SET) != 0 ||
             std::fwrite(line.data(), 1, line.size(), m_file) != line.size()) {
-            failWith(errno != 0 ? errno : ENOSPC);
+            failWith(files::streamError(files::Failure::DiskFull));
         }
     }
-    if (!m_failed && !syncFileData(m_file)) {
-        failWith(errno);
+    if (!m_failed) {
+        if (const int code = files::syncFileData(m_file); code != 0) {
+            failWith(code);
+        }
     }
     std::fclose(m_file);
     m_file = nullptr;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
-// The data file on Windows: system error codes, files other programs hold, read-only files,
-// replacing an existing file.
+// The data file and the session journal on Windows: system error codes, files other programs
+// hold, read-only files, replacing an existing file.
+#include "core/session_journal.h"
 #include "data_file_test_fixture.h"
 
 #include <windows.h>
@@ -40,6 +41,22 @@ TEST(DataFileErrorMessage, WindowsMapping) {
     const std::string other = dataFileErrorMessage(ERROR_NOT_SUPPORTED);
     EXPECT_EQ(other.rfind("Cannot write the data file: ", 0), 0u) << other;
     EXPECT_NE(other.find("(system error 50)"), std::string::npos) << other;
+}
+
+// The journal writes through the C library, whose error numbers are not system codes: a
+// taken name must read "Access denied", not the system's text for the same number.
+TEST_F(DataFileTest, JournalAtATakenNameIsAccessDeniedAndLeavesTheFile) {
+    const fs::path taken = folder / "taken.csv";
+    writeFile(taken, "the user's own file");
+    SessionJournal journal;
+    journal.beginSession(taken, start);
+    journal.append(830, 148);
+    journal.endSession(end);
+    ASSERT_TRUE(journal.flush(std::chrono::seconds(10)));
+    const auto error = journal.takeError();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, "Could not write the session journal " + taken.string() + ": Access denied");
+    EXPECT_EQ(readFile(taken), "the user's own file");
 }
 
 // Replacing an existing file leaves exactly the new content and no temporary file.

@@ -129,7 +129,9 @@ TEST_F(SessionJournalTest, EachSessionGetsItsOwnFileAndABusyNameIsNotOverwritten
     EXPECT_EQ(readJournal(path)->sensorTimes, std::vector<std::int32_t>{500});
     EXPECT_EQ(readJournal(second)->sensorTimes, (std::vector<std::int32_t>{600, 700}));
     EXPECT_EQ(readFile(taken), "the user's own file");
-    EXPECT_TRUE(journal.takeError());
+    const auto error = journal.takeError();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, "Could not write the session journal " + taken.string() + ": Access denied");
 }
 
 TEST_F(SessionJournalTest, ReadingStopsAtATornOrAlteredRow) {
