@@ -4,7 +4,7 @@
 // At start-up: the journals of measurements that did not end cleanly (a crash, a kill, a
 // power cut) are offered back, and old clean ones are pruned.
 
-#include "ui/main/save_file_dialog.h"
+#include "ui/file_dialog/save_file_dialog.h"
 
 #include <QDateTime>
 #include <QString>

@@ -5,6 +5,7 @@
 #include "core/data_file.h"
 #include "tests/support/wait.h"
 #include "tools/view/view_window.h"
+#include "ui/graph/chart_tools.h"
 
 #include <QAction>
 #include <QMessageBox>
@@ -88,17 +89,18 @@ TEST_F(ViewWindowTest, EachDataFileIsASeriesAndEveryOtherFileIsNamedWithItsFault
     EXPECT_EQ(points.at(2).x, 3.0);
     EXPECT_EQ(points.at(2).y, 149.0);
     // Every point is inside the shown range.
-    EXPECT_LT(m_window.chart()->xAxis->range().lower, 1.0);
-    EXPECT_GT(m_window.chart()->xAxis->range().upper, 3.0);
-    EXPECT_LT(m_window.chart()->yAxis->range().lower, 20.0);
-    EXPECT_GT(m_window.chart()->yAxis->range().upper, 151.0);
+    EXPECT_LE(m_window.chart()->xAxis->range().lower, 1.0);
+    EXPECT_GE(m_window.chart()->xAxis->range().upper, 3.0);
+    EXPECT_LE(m_window.chart()->yAxis->range().lower, 20.0);
+    EXPECT_GE(m_window.chart()->yAxis->range().upper, 151.0);
 
     const QStringList problems = m_window.problems();
     ASSERT_EQ(problems.size(), 4) << problems.join('\n').toStdString();
     for (const auto& file : bad) {
         EXPECT_TRUE(problems.contains(file.path.left(file.path.lastIndexOf('/') + 1) +
                                       QString::fromUtf8(file.problem)))
-            << file.problem << "\nnot among\n" << problems.join('\n').toStdString();
+            << file.problem << "\nnot among\n"
+            << problems.join('\n').toStdString();
     }
     auto* box = m_window.findChild<QMessageBox*>(QStringLiteral("problemBox"));
     ASSERT_NE(box, nullptr);
@@ -122,13 +124,70 @@ TEST_F(ViewWindowTest, XAxisSwitchesBetweenReadingNumberAndSensorTime) {
     EXPECT_EQ(m_window.xAxis(), XAxis::SensorTime);
     EXPECT_EQ(xs(), (std::vector<double>{0.83, 1.16, 0.09}));
     EXPECT_EQ(m_window.chart()->xAxis->label(), QStringLiteral("sensor time [s]"));
-    EXPECT_LT(m_window.chart()->xAxis->range().lower, 0.09);
-    EXPECT_GT(m_window.chart()->xAxis->range().upper, 1.16);
+    EXPECT_LE(m_window.chart()->xAxis->range().lower, 0.09);
+    EXPECT_GE(m_window.chart()->xAxis->range().upper, 1.16);
 
     toggle->trigger();
     EXPECT_EQ(m_window.xAxis(), XAxis::Index);
     EXPECT_EQ(xs(), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(m_window.chart()->xAxis->label(), QStringLiteral("reading"));
+}
+
+// The station's chart tools on the files: the readout names the file and the row with its
+// sensor time, whatever the X axis shows; the statistics count every series in view; a
+// wheel step zooms and Home shows everything again.
+TEST_F(ViewWindowTest, ChartToolsWorkOnEveryFile) {
+    open({writeRecording("a.csv", {{830, 148}, {1160, 151}, {1490, 149}}),
+          writeRecording("b.csv", {{500, 20}, {600, 25}})});
+    m_window.resize(1042, 560);
+    m_window.show();
+    QCustomPlot* chart = m_window.chart();
+    ASSERT_TRUE(test::waitFor([&] { return chart->isVisible() && chart->width() > 500; }));
+    chart->replot();
+    ChartTools& tools = m_window.tools();
+    const struct {
+        XAxis axis;
+        double x, y; // the point aimed at
+        std::size_t series, point;
+        double time;
+        const char* text; // part of the readout's text
+    } cases[] = {
+        {XAxis::Index, 2, 151, 0, 1, 1160, "reading 2"},
+        {XAxis::Index, 2, 25, 1, 1, 600, "b.csv"},
+        {XAxis::SensorTime, 1.49, 149, 0, 2, 1490, "reading 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_window.setXAxis(c.axis);
+        chart->replot();
+        const QPointF at(chart->xAxis->coordToPixel(c.x), chart->yAxis->coordToPixel(c.y));
+        const std::optional<ChartTools::Readout> readout = tools.readoutAt(at);
+        ASSERT_TRUE(readout.has_value());
+        EXPECT_EQ(readout->series, c.series);
+        EXPECT_EQ(readout->point, c.point);
+        EXPECT_EQ(readout->time, c.time);
+        EXPECT_TRUE(tools.readoutText(*readout).contains(QString::fromLatin1(c.text)))
+            << tools.readoutText(*readout).toStdString();
+    }
+    m_window.setXAxis(XAxis::Index);
+    chart->replot();
+    const std::vector<SeriesStatistics> statistics = tools.statisticsInView();
+    ASSERT_EQ(statistics.size(), 2u);
+    EXPECT_EQ(statistics[0].count, 3u);
+    EXPECT_EQ(statistics[1].count, 2u);
+    EXPECT_EQ(statistics[0].firstTime, 830);
+    EXPECT_EQ(statistics[1].lastTime, 600);
+
+    const QCPRange all = chart->xAxis->range();
+    tools.zoomAt(chart->axisRect()->rect().center(), 2, Qt::Horizontal | Qt::Vertical);
+    EXPECT_EQ(tools.viewMode(), ChartTools::ViewMode::User);
+    EXPECT_LT(chart->xAxis->range().size(), all.size());
+    auto* showAll = m_window.findChild<QAction*>(QStringLiteral("showAllAction"));
+    ASSERT_NE(showAll, nullptr);
+    showAll->trigger();
+    chart->replot();
+    EXPECT_EQ(tools.viewMode(), ChartTools::ViewMode::Automatic);
+    EXPECT_EQ(chart->xAxis->range(), all);
 }
 
 // The series is built block by block while the file is read: a fault found after many

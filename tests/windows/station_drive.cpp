@@ -9,17 +9,16 @@
 // system's device list (on Windows: cmd.exe /k devmgmt.msc). One line per step on stdout,
 // "FAILED" on the lines of the steps that failed; exit code 0 when none did.
 #include "serial/serial_settings.h"
+#include "tests/support/wait.h"
+#include "tests/support/window_driver.h"
 #include "ui/graph/graph_window.h"
 #include "ui/help/help_window.h"
 #include "ui/main/main_window.h"
-#include "tests/support/window_driver.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +28,7 @@
 #include <QWindow>
 #include <cstdio>
 #include <functional>
+#include <qcustomplot.h>
 
 using namespace kiru;
 
@@ -40,21 +40,6 @@ void report(bool ok, const QString& what) {
     std::printf("%s %s\n", ok ? "ok" : "FAILED", qPrintable(what));
     std::fflush(stdout);
     failures += ok ? 0 : 1;
-}
-
-// Runs the event loop until done() holds or the deadline passes.
-bool waitFor(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
 }
 
 bool shown(const QWidget& window) {
@@ -100,7 +85,8 @@ int main(int argc, char** argv) {
     window.attachWindows(&graph, &help);
     window.show();
 
-    report(waitFor([&] { return shown(window); }, 30'000), QStringLiteral("main window shown"));
+    report(test::waitFor([&] { return shown(window); }, std::chrono::seconds(30)),
+           QStringLiteral("main window shown"));
     report(window.windowTitle() == QLatin1String("KIRU "),
            QStringLiteral("main window title \"%1\"").arg(window.windowTitle()));
     // The panel keeps its designed size; the menu bar above it takes what the style needs.
@@ -133,29 +119,34 @@ int main(int argc, char** argv) {
     // Readings arrive: the distance field changes.
     auto* distance = test::child<QLineEdit>(window, "distanceEdit");
     QSet<QString> distances;
-    const bool arrived = waitFor(
+    const bool arrived = test::waitFor(
         [&] {
             distances.insert(distance->text());
             return distances.size() >= 6;
         },
-        30'000);
+        std::chrono::seconds(30));
     report(arrived, QStringLiteral("readings arrive (%1 distances seen)").arg(distances.size()));
     picture(window, folder, "main_window.png");
 
     test::child<QPushButton>(window, "showGraphButton")->click();
-    report(waitFor([&] { return shown(graph); }, 30'000), QStringLiteral("graph window shown"));
-    waitFor([] { return false; }, 500); // a few more points drawn
+    report(test::waitFor([&] { return shown(graph); }, std::chrono::seconds(30)),
+           QStringLiteral("graph window shown"));
+    // A few more points drawn.
+    int replots = 0;
+    QObject::connect(graph.chart(), &QCustomPlot::afterReplot, &graph, [&replots] { ++replots; });
+    test::waitFor([&replots] { return replots >= 3; }, std::chrono::seconds(30));
     picture(graph, folder, "graph_window.png");
 
     // Stop, then save.
     test::child<QPushButton>(window, "startStopButton")->click();
     QFile::remove(dataFile);
     test::child<QPushButton>(window, "saveButton")->click();
-    report(waitFor([&] { return QFileInfo(dataFile).size() > 0; }, 30'000),
+    report(test::waitFor([&] { return QFileInfo(dataFile).size() > 0; }, std::chrono::seconds(30)),
            QStringLiteral("Save wrote %1").arg(dataFile));
 
     test::child<QAction>(window, "portHelpAction")->trigger();
-    report(waitFor([&] { return shown(help); }, 30'000), QStringLiteral("help window shown"));
+    report(test::waitFor([&] { return shown(help); }, std::chrono::seconds(30)),
+           QStringLiteral("help window shown"));
     picture(help, folder, "help_window.png");
     test::child<QPushButton>(help, "openDeviceManagerButton")->click();
     report(true, QStringLiteral("device list button clicked"));

@@ -86,12 +86,15 @@ StreamReport streamChunks(ByteOutput& output, const std::vector<TimedChunk>& chu
     const std::int64_t endNs = durationLimitNs(limits.durationS);
     StreamReport report;
     const Clock::time_point start = Clock::now();
-    std::int64_t dueNs = 0;
+    // Each pause counts from the moment the chunk before it went out: a chunk that left
+    // late (a busy machine) must not bring the next one early, or the reader would find
+    // both in one read.
+    std::int64_t lastSentNs = 0;
     for (const TimedChunk& chunk : chunks) {
         if (limits.count >= 0 && report.framesSent >= limits.count) {
             break;
         }
-        dueNs += chunk.pauseNs;
+        const std::int64_t dueNs = lastSentNs + chunk.pauseNs;
         while (sinceNs(start) < dueNs) {
             if (stop() || sinceNs(start) >= endNs) {
                 return report;
@@ -103,6 +106,7 @@ StreamReport streamChunks(ByteOutput& output, const std::vector<TimedChunk>& chu
             return report;
         }
         ++report.framesSent;
+        lastSentNs = sinceNs(start);
     }
     return report;
 }

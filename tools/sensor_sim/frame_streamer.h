@@ -30,7 +30,7 @@ struct StreamReport {
 StreamReport streamFrames(ByteOutput& output, const SimulatorConfig& config,
                           const StreamLimits& limits, const StopRequested& stop);
 
-// Each chunk after its pause, once.
+// Each chunk once, its pause counted from when the chunk before it went out.
 StreamReport streamChunks(ByteOutput& output, const std::vector<TimedChunk>& chunks,
                           const StreamLimits& limits, const StopRequested& stop);
 

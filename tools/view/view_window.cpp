@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "tools/view/view_window.h"
 
+#include "ui/graph/chart_tools.h"
 #include "ui/graph/model/auto_range.h"
 #include "ui/graph/series_plottable.h"
 #include "ui_view_window.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -63,8 +66,8 @@ struct LoadedFile {
 // window on its own thread.
 class FileLoader {
 public:
-    using Result = std::function<void(const QString& path, std::shared_ptr<LoadedFile>,
-                                      const QString& error)>;
+    using Result =
+        std::function<void(const QString& path, std::shared_ptr<LoadedFile>, const QString& error)>;
 
     // axis: what the series it builds take as x.
     FileLoader(QObject* receiver, Result result, std::function<XAxis()> axis)
@@ -109,8 +112,8 @@ private:
             try {
                 LoadedRecording recording =
                     loadRecording(QFile::encodeName(next.path).toStdString(), next.axis);
-                loaded = std::make_shared<LoadedFile>(
-                    LoadedFile{std::move(recording.content), std::move(recording.series), next.axis});
+                loaded = std::make_shared<LoadedFile>(LoadedFile{
+                    std::move(recording.content), std::move(recording.series), next.axis});
             } catch (const DataFileReadError& e) {
                 loaded.reset();
                 error = QString::fromLocal8Bit(e.what());
@@ -145,14 +148,15 @@ private:
 struct ViewWindow::Private {
     explicit Private(ViewWindow* window);
 
-    void fileRead(const QString& path, std::shared_ptr<LoadedFile> loaded,
-                  const QString& error);
+    void fileRead(const QString& path, std::shared_ptr<LoadedFile> loaded, const QString& error);
     void add(const QString& name, DataFileContent content, PointSeries* series);
     void updateStatus();
     void labelAxes();
+    ViewRanges automaticRanges() const;
 
     ViewWindow* window;
     QCustomPlot* chart;
+    ChartTools* tools;
     QCPItemText* hint;
     std::vector<std::unique_ptr<Recording>> recordings;
     XAxis axis = XAxis::Index;
@@ -172,11 +176,19 @@ ViewWindow::Private::Private(ViewWindow* owner)
           },
           [this] { return axis; }) {
     chart->setObjectName(QStringLiteral("chart"));
+    // As in the station's chart: axes and grid under the series, the axis lines standing
+    // off the plot area by its inner margin, so that no point lies under them.
+    chart->moveLayer(chart->layer(QStringLiteral("axes")), chart->layer(QStringLiteral("main")),
+                     QCustomPlot::limBelow);
+    chart->xAxis->setOffset(kPlotInnerMargin + 1);
+    chart->yAxis->setOffset(kPlotInnerMargin + 1);
     chart->setNoAntialiasingOnDrag(false);
     chart->setAntialiasedElements(QCP::aeNone);
     chart->legend->setVisible(false);
     chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
-    chart->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    // The station's gestures and tools: zoom, pan, wheel, readout, follow, export, statistics.
+    tools = new ChartTools(chart);
+    tools->setAutomaticRange([this] { return automaticRanges(); });
     hint = new QCPItemText(chart);
     hint->setClipToAxisRect(false);
     hint->position->setType(QCPItemPosition::ptAxisRectRatio);
@@ -190,6 +202,15 @@ void ViewWindow::Private::labelAxes() {
     chart->xAxis->setLabel(axis == XAxis::Index ? QStringLiteral("reading")
                                                 : QStringLiteral("sensor time [s]"));
     chart->yAxis->setLabel(QStringLiteral("distance"));
+    tools->setAxisNames(axis == XAxis::Index ? QStringLiteral("reading") : QStringLiteral("time"),
+                        QStringLiteral("distance"), axis == XAxis::SensorTime);
+}
+
+ViewRanges ViewWindow::Private::automaticRanges() const {
+    SeriesBounds all;
+    for (const auto& recording : recordings)
+        all = united(all, recording->plottable->points().bounds());
+    return autoRange({all});
 }
 
 void ViewWindow::Private::fileRead(const QString& path, std::shared_ptr<LoadedFile> loaded,
@@ -232,8 +253,7 @@ void ViewWindow::Private::updateStatus() {
     for (const auto& recording : recordings) {
         parts << recording->name + QStringLiteral(": ") +
                      readingsText(recording->content.rowCount()) + QStringLiteral(", ") +
-                     QString::fromStdString(recording->content.startTime) +
-                     QStringLiteral(" to ") +
+                     QString::fromStdString(recording->content.startTime) + QStringLiteral(" to ") +
                      QString::fromStdString(recording->content.endTime);
     }
     if (waiting > 0)
@@ -248,9 +268,16 @@ ViewWindow::ViewWindow(QWidget* parent)
     m_ui->chartLayout->addWidget(d->chart);
     connect(m_ui->closeAction, &QAction::triggered, this, &QWidget::close);
     connect(m_ui->showAllAction, &QAction::triggered, this, [this] { showAll(); });
-    connect(m_ui->sensorTimeAction, &QAction::toggled, this, [this](bool on) {
-        setXAxis(on ? XAxis::SensorTime : XAxis::Index);
-    });
+    connect(m_ui->statisticsAction, &QAction::toggled, this,
+            [this](bool on) { d->tools->setStatisticsShown(on); });
+    // The chart's context menu switches the statistics too.
+    connect(m_ui->viewMenu, &QMenu::aboutToShow, this,
+            [this] { m_ui->statisticsAction->setChecked(d->tools->isStatisticsShown()); });
+    connect(m_ui->saveImageAction, &QAction::triggered, this,
+            [this] { d->tools->saveImageInteractively(); });
+    connect(m_ui->copyImageAction, &QAction::triggered, this, [this] { d->tools->copyImage(); });
+    connect(m_ui->sensorTimeAction, &QAction::toggled, this,
+            [this](bool on) { setXAxis(on ? XAxis::SensorTime : XAxis::Index); });
 }
 
 ViewWindow::~ViewWindow() = default;
@@ -286,6 +313,12 @@ void ViewWindow::Private::add(const QString& name, DataFileContent content, Poin
         recording->plottable->points() = std::move(*series);
     else
         fillSeries(recording->plottable->points(), recording->content, axis);
+    // Point i is row i + 1 of the file, whatever the X axis shows.
+    const DataFileContent* rows = &recording->content;
+    tools->addSeries(recording->plottable, name, [rows](std::size_t point) {
+        return point < rows->sensorTimes.size() ? static_cast<double>(rows->sensorTimes[point])
+                                                : std::numeric_limits<double>::quiet_NaN();
+    });
     recordings.push_back(std::move(recording));
     hint->setVisible(false);
     chart->legend->setVisible(true);
@@ -315,22 +348,11 @@ XAxis ViewWindow::xAxis() const {
 }
 
 void ViewWindow::showAll() {
-    SeriesBounds all;
-    for (const auto& recording : d->recordings)
-        all = united(all, recording->plottable->points().bounds());
-    if (all.empty)
-        all = SeriesBounds{false, -1.0, 1.0, -1.0, 1.0};
-    // A few pixels of room inside the axes, so that no point lies under them.
-    auto padded = [](double low, double high, int pixels) {
-        if (low == high)
-            return QCPRange(low - 1.0, high + 1.0);
-        const double pad = (high - low) * 4.0 / std::max(pixels, 100);
-        return QCPRange(low - pad, high + pad);
-    };
-    const QRect plot = d->chart->axisRect()->rect();
-    d->chart->xAxis->setRange(padded(all.minX, all.maxX, plot.width()));
-    d->chart->yAxis->setRange(padded(all.minY, all.maxY, plot.height()));
-    d->chart->replot(QCustomPlot::rpQueuedReplot);
+    d->tools->showAll();
+}
+
+ChartTools& ViewWindow::tools() const {
+    return *d->tools;
 }
 
 int ViewWindow::seriesCount() const {

@@ -12,6 +12,10 @@
 
 class QCustomPlot;
 
+namespace kiru {
+class ChartTools;
+}
+
 namespace Ui {
 class ViewWindow;
 }
@@ -37,7 +41,7 @@ public:
 
     void setXAxis(XAxis axis);
     XAxis xAxis() const;
-    // The automatic range over every series.
+    // Back to the automatic range over every series.
     void showAll();
 
     int seriesCount() const;
@@ -45,6 +49,8 @@ public:
     QString seriesName(int index) const;
     QColor seriesColor(int index) const;
     QCustomPlot* chart() const;
+    // The chart's gestures, readout, follow mode, export and statistics.
+    ChartTools& tools() const;
 
 signals:
     void finishedLoading();

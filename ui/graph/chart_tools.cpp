@@ -2,11 +2,11 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "ui/graph/chart_tools.h"
 
+#include "ui/file_dialog/save_file_dialog.h"
 #include "ui/graph/series_plottable.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +31,14 @@ constexpr double kZoomPerStep = 1.25;
 constexpr int kClickSlack = 2;
 
 const QSize kImageSizes[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
+
+SaveFileKind imageFile() {
+    return {QStringLiteral("Save the chart as an image"),
+            {{QStringLiteral("png"), QStringLiteral("PNG image")},
+             {QStringLiteral("svg"), QStringLiteral("SVG image")},
+             {QStringLiteral("pdf"), QStringLiteral("PDF document")}},
+            QStringLiteral("chart.png")};
+}
 
 QString numberText(double value, int decimals) {
     if (std::isnan(value))
@@ -110,7 +118,7 @@ struct ChartTools::Private {
     QLabel* readoutMark;
     QLabel* statisticsLabel;
     QMenu* menu = nullptr;
-    QString lastImageFolder;
+    SaveFileDialog imageDialog{imageFile()};
 };
 
 ChartTools::Private::Private(ChartTools* owner, QCustomPlot* plot) : tools(owner), chart(plot) {
@@ -125,15 +133,21 @@ ChartTools::Private::Private(ChartTools* owner, QCustomPlot* plot) : tools(owner
         " border-radius: 3px; padding: 1px 6px; font-size: 11px; }"));
     note->hide();
     QObject::connect(note, &QPushButton::clicked, tools, [this] { tools->showAll(); });
-    readoutLabel = overlayLabel(chart, QStringLiteral(
-        "QLabel { background: rgba(255,255,230,230); border: 1px solid #888; padding: 2px 4px;"
-        " font-size: 11px; }"));
-    readoutMark = overlayLabel(chart, QStringLiteral(
-        "QLabel { background: transparent; border: 2px solid #d00; border-radius: 4px; }"));
+    readoutLabel = overlayLabel(
+        chart,
+        QStringLiteral(
+            "QLabel { background: rgba(255,255,230,230); border: 1px solid #888; padding: 2px 4px;"
+            " font-size: 11px; }"));
+    readoutMark = overlayLabel(
+        chart,
+        QStringLiteral(
+            "QLabel { background: transparent; border: 2px solid #d00; border-radius: 4px; }"));
     readoutMark->setFixedSize(9, 9);
-    statisticsLabel = overlayLabel(chart, QStringLiteral(
-        "QLabel { background: rgba(255,255,255,230); border: 1px solid #888; padding: 3px 6px;"
-        " font-family: monospace; font-size: 11px; }"));
+    statisticsLabel = overlayLabel(
+        chart,
+        QStringLiteral(
+            "QLabel { background: rgba(255,255,255,230); border: 1px solid #888; padding: 3px 6px;"
+            " font-family: monospace; font-size: 11px; }"));
 }
 
 void ChartTools::Private::setMode(ViewMode next) {
@@ -208,9 +222,10 @@ void ChartTools::Private::updateOverlays() {
 
 void ChartTools::Private::updateReadout() {
     shownReadout.reset();
-    if (cursor && plotRect().adjusted(-kPlotInnerMargin, -kPlotInnerMargin, kPlotInnerMargin,
-                                      kPlotInnerMargin)
-                      .contains(*cursor))
+    if (cursor &&
+        plotRect()
+            .adjusted(-kPlotInnerMargin, -kPlotInnerMargin, kPlotInnerMargin, kPlotInnerMargin)
+            .contains(*cursor))
         shownReadout = tools->readoutAt(*cursor);
     if (!shownReadout) {
         readoutLabel->hide();
@@ -383,6 +398,7 @@ ChartTools::ViewMode ChartTools::viewMode() const {
 
 void ChartTools::showAll() {
     d->setMode(ViewMode::Automatic);
+    d->applyRanges(); // at once, not only at the next repaint
     d->requestReplot();
 }
 
@@ -496,10 +512,10 @@ QString ChartTools::statisticsText() const {
                      .arg(clock(st.firstTime), clock(st.lastTime),
                           clock(st.lastTime - st.firstTime));
         if (st.medianStep > 0.0) {
-            QString gaps = QStringLiteral("median step %1 ms, gaps > %2 ms: %3")
-                               .arg(numberText(st.medianStep, 1),
-                                    numberText(3.0 * st.medianStep, 1))
-                               .arg(st.gaps.count);
+            QString gaps =
+                QStringLiteral("median step %1 ms, gaps > %2 ms: %3")
+                    .arg(numberText(st.medianStep, 1), numberText(3.0 * st.medianStep, 1))
+                    .arg(st.gaps.count);
             if (st.gaps.count > 0)
                 gaps += QStringLiteral(" (largest %1 ms)").arg(numberText(st.gaps.largest, 1));
             lines << gaps;
@@ -559,24 +575,15 @@ void ChartTools::copyImage(QSize size) const {
 }
 
 void ChartTools::saveImageInteractively(QSize size) {
-    QString selectedFilter;
-    QString path = QFileDialog::getSaveFileName(
-        d->chart, QStringLiteral("Save the chart as an image"),
-        QDir(d->lastImageFolder).filePath(QStringLiteral("chart.png")),
-        QStringLiteral("PNG image (*.png);;SVG image (*.svg);;PDF document (*.pdf)"),
-        &selectedFilter, QFileDialog::DontUseNativeDialog);
-    if (path.isEmpty())
+    const std::optional<QString> path = d->imageDialog.ask(d->chart);
+    if (!path)
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += selectedFilter.contains(QLatin1String("svg"))   ? QStringLiteral(".svg")
-                : selectedFilter.contains(QLatin1String("pdf")) ? QStringLiteral(".pdf")
-                                                                : QStringLiteral(".png");
-    const QString error = saveImage(path, size);
+    const QString error = saveImage(*path, size);
     if (!error.isEmpty()) {
         QMessageBox::warning(d->chart, QStringLiteral("Save image"), error);
         return;
     }
-    d->lastImageFolder = QFileInfo(path).absolutePath();
+    d->imageDialog.remember(*path); // proposed again only once it was written
 }
 
 QMenu* ChartTools::contextMenu() {
@@ -594,11 +601,12 @@ QMenu* ChartTools::contextMenu() {
         connect(action, &QAction::triggered, this, [act = std::move(act)] { act(); });
         return action;
     };
-    add(menu, QStringLiteral("Show all"), QKeySequence(Qt::Key_Home), [this] { showAll(); })
-        ->setEnabled(d->mode != ViewMode::Automatic);
-    QAction* follow = add(menu, QStringLiteral("Follow the newest readings"),
-                          QKeySequence(Qt::Key_F),
-                          [this] { setFollowing(d->mode != ViewMode::Following); });
+    add(menu, QStringLiteral("Show all"), QKeySequence(Qt::Key_Home), [this] {
+        showAll();
+    })->setEnabled(d->mode != ViewMode::Automatic);
+    QAction* follow =
+        add(menu, QStringLiteral("Follow the newest readings"), QKeySequence(Qt::Key_F),
+            [this] { setFollowing(d->mode != ViewMode::Following); });
     follow->setCheckable(true);
     follow->setChecked(d->mode == ViewMode::Following);
     QAction* statistics = add(menu, QStringLiteral("Statistics of the view"), {},

@@ -5,7 +5,7 @@
 // serial link, the measurement (timer, store, tick) and the save dialog.
 
 #include "core/time_stamp.h"
-#include "save_file_dialog.h"
+#include "ui/file_dialog/save_file_dialog.h"
 
 #include <QMainWindow>
 #include <QTimer>

@@ -3,16 +3,22 @@
 // The chart tools on the graph window, through the chart's public state: ranges after
 // wheel steps and keys, follow mode, the note, the readout, the statistics, the context
 // menu and the exported images.
+#include "tests/support/modal_dialog.h"
+#include "tests/support/wait.h"
 #include "ui/graph/chart_tools.h"
 #include "ui/graph/graph_window.h"
 #include "ui/graph/series_plottable.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSvgRenderer>
@@ -30,16 +36,6 @@
 namespace kiru {
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 // A shown graph window after Clear GRAPH (marker at 1000) with 2000 readings, their
 // sensor times every 330 ms from 830 ms on.
 class Tools : public ::testing::Test {
@@ -48,7 +44,7 @@ public:
         window.resize(1042, 454);
         window.setSensorTimes([this] { return std::span<const std::int32_t>(times); });
         window.show();
-        ASSERT_TRUE(waitUntil([&] { return window.chart()->width() == 992; }));
+        ASSERT_TRUE(test::waitFor([&] { return window.chart()->width() == 992; }));
         QObject::connect(window.chart(), &QCustomPlot::afterReplot, [this] { ++replots; });
         window.clearMeasurementSeries();
         window.clearMarkerSeries();
@@ -67,7 +63,7 @@ public:
     }
     void settle() {
         const int before = replots;
-        ASSERT_TRUE(waitUntil([&] { return replots > before; }));
+        ASSERT_TRUE(test::waitFor([&] { return replots > before; }));
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
     }
@@ -195,8 +191,8 @@ TEST_F(Tools, ReadoutFollowsTheCursorToTheNearestReading) {
         const double expectedValue = 100 + (static_cast<int>(r->x) * 37) % 800;
         EXPECT_EQ(r->y, expectedValue);
         EXPECT_EQ(r->time, 830 + 330 * r->x);
-        EXPECT_TRUE(tools().readoutText(*r).contains(
-            QString::fromStdString(clockText(830 + 330 * r->x))));
+        EXPECT_TRUE(
+            tools().readoutText(*r).contains(QString::fromStdString(clockText(830 + 330 * r->x))));
     }
 }
 
@@ -231,7 +227,7 @@ TEST_F(Tools, RightClickOpensTheContextMenu) {
     const QCPRange x0 = x();
     QTest::mouseClick(chart(), Qt::RightButton, {}, plot.center());
     QMenu* menu = tools().contextMenu();
-    EXPECT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    EXPECT_TRUE(test::waitFor([&] { return menu->isVisible(); }));
     EXPECT_EQ(x(), x0);
     EXPECT_EQ(tools().viewMode(), ChartTools::ViewMode::Automatic);
     QStringList texts;
@@ -256,9 +252,8 @@ TEST_F(Tools, SavesPngSvgPdfAndCopies) {
         const char* file;
         QSize size;
     };
-    for (const Case& c : {Case{"own.png", {}}, Case{"big.png", {1920, 1080}},
-                          Case{"own.svg", {}}, Case{"small.svg", {640, 360}},
-                          Case{"own.pdf", {}}}) {
+    for (const Case& c : {Case{"own.png", {}}, Case{"big.png", {1920, 1080}}, Case{"own.svg", {}},
+                          Case{"small.svg", {640, 360}}, Case{"own.pdf", {}}}) {
         SCOPED_TRACE(c.file);
         const QString path = folder.filePath(QString::fromLatin1(c.file));
         EXPECT_EQ(tools().saveImage(path, c.size), QString());
@@ -300,6 +295,61 @@ TEST_F(Tools, SavesPngSvgPdfAndCopies) {
 
     tools().copyImage();
     EXPECT_EQ(QApplication::clipboard()->image().size(), own);
+}
+
+// Ctrl+S asks through the station's own save dialog: the chosen type gives the suffix, and
+// the path is proposed again only after it was written.
+TEST_F(Tools, SaveImageAsksForANameAndType) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    struct Step {
+        QString typed;
+        int type;        // index in the type list: PNG, SVG, PDF
+        QString written; // the file expected, empty when the save fails
+    };
+    const Step steps[] = {
+        {folder.filePath(QStringLiteral("first")), 1, folder.filePath(QStringLiteral("first.svg"))},
+        {folder.filePath(QStringLiteral("missing/second.png")), 0, QString()},
+        {folder.filePath(QStringLiteral("third.png")), 2,
+         folder.filePath(QStringLiteral("third.pdf"))},
+    };
+    QString proposedBefore;
+    QStringList proposals;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.typed.toStdString());
+        bool answered = false;
+        test::answerModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QDialog*>(modal);
+            if (dialog == nullptr ||
+                dialog->windowTitle() != QStringLiteral("Save the chart as an image"))
+                return false;
+            proposals << dialog->property("selectedFiles").toStringList().value(0);
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(step.typed);
+            dialog->findChild<QComboBox*>(QStringLiteral("typeCombo"))->setCurrentIndex(step.type);
+            dialog->accept();
+            answered = true;
+            return true;
+        });
+        test::SeenBox box;
+        if (step.written.isEmpty())
+            test::answerNextBox(box, QMessageBox::Ok);
+        QTest::keyClick(chart(), Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(test::waitFor([&] { return answered; }));
+        if (step.written.isEmpty()) {
+            ASSERT_TRUE(test::waitFor([&] { return box.shown; }));
+            EXPECT_TRUE(box.text.contains(QStringLiteral("missing"))) << box.text.toStdString();
+        } else {
+            EXPECT_TRUE(QFileInfo(step.written).size() > 0);
+        }
+    }
+    ASSERT_EQ(proposals.size(), 3);
+    EXPECT_TRUE(proposals[0].endsWith(QStringLiteral("/chart.png"))) << proposals[0].toStdString();
+    // The failed save leaves the last written path as the proposal.
+    EXPECT_EQ(proposals[1], folder.filePath(QStringLiteral("first.svg")));
+    EXPECT_EQ(proposals[2], folder.filePath(QStringLiteral("first.svg")));
+    QFile svg(folder.filePath(QStringLiteral("first.svg")));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(svg.readAll().contains("<svg"));
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The real save dialog: its settings, the suffix it adds and the path it proposes again.
 #include "tests/support/window_driver.h"
+#include "ui/file_dialog/save_file_dialog.h"
 #include "ui/main/main_window.h"
-#include "ui/main/save_file_dialog.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
-#include "save_file_dialog.h"
+#include "ui/file_dialog/save_file_dialog.h"
 
 #include "ui_save_file_window.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -53,12 +54,20 @@ private:
 
 } // namespace
 
+SaveFileKind SaveFileKind::dataFile() {
+    return {QStringLiteral("Save file as"),
+            {{QStringLiteral("csv"), QString()}},
+            QStringLiteral("kiru_data.csv")};
+}
+
+SaveFileDialog::SaveFileDialog(SaveFileKind kind) : m_kind(std::move(kind)) {}
+
 QString SaveFileDialog::proposedPath() const {
-    return m_lastPath.isEmpty() ? QString::fromLatin1(defaultFileName) : m_lastPath;
+    return m_lastPath.isEmpty() ? m_kind.defaultFileName : m_lastPath;
 }
 
 std::optional<QString> SaveFileDialog::ask(QWidget* parent) {
-    SaveFileWindow dialog(proposedPath(), parent);
+    SaveFileWindow dialog(proposedPath(), m_kind, parent);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
@@ -75,11 +84,15 @@ SaveFileNameProvider makeSaveFileDialogProvider() {
                                 [dialog](const QString& path) { dialog->remember(path); });
 }
 
-SaveFileWindow::SaveFileWindow(const QString& proposed, QWidget* parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::SaveFileWindow>()),
+SaveFileWindow::SaveFileWindow(const QString& proposed, SaveFileKind kind, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::SaveFileWindow>()), m_kind(std::move(kind)),
       m_model(new QFileSystemModel(this)) {
     m_ui->setupUi(this);
-    setWindowTitle(QString::fromLatin1(SaveFileDialog::title));
+    setWindowTitle(m_kind.title);
+    for (const SaveFileType& type : m_kind.types)
+        m_ui->typeCombo->addItem(QStringLiteral("%1 (*.%2)").arg(type.description, type.suffix));
+    m_ui->typeLabel->setVisible(m_kind.types.size() > 1);
+    m_ui->typeCombo->setVisible(m_kind.types.size() > 1);
     m_ui->buttonBox->button(QDialogButtonBox::Save)->setDefault(true);
 
     // The model owns no provider: this one lives as long as the dialog.
@@ -125,6 +138,12 @@ SaveFileWindow::SaveFileWindow(const QString& proposed, QWidget* parent)
     const QString folder = start.absolutePath();
     openFolder(QFileInfo(folder).isDir() ? folder : QDir::currentPath());
     m_ui->fileNameEdit->setText(start.fileName());
+    // The type of the proposed name is the one chosen; choosing another renames it.
+    for (qsizetype i = 0; i < m_kind.types.size(); ++i) {
+        if (start.suffix().compare(m_kind.types[i].suffix, Qt::CaseInsensitive) == 0)
+            m_ui->typeCombo->setCurrentIndex(static_cast<int>(i));
+    }
+    connect(m_ui->typeCombo, &QComboBox::currentIndexChanged, this, &SaveFileWindow::typeChosen);
     m_ui->fileNameEdit->setFocus();
     m_ui->fileNameEdit->setSelection(0, static_cast<int>(start.completeBaseName().size()));
 }
@@ -132,7 +151,23 @@ SaveFileWindow::SaveFileWindow(const QString& proposed, QWidget* parent)
 SaveFileWindow::~SaveFileWindow() = default;
 
 QString SaveFileWindow::defaultSuffix() const {
-    return QString::fromLatin1(SaveFileDialog::defaultSuffix);
+    const int chosen = m_ui->typeCombo->currentIndex();
+    return chosen >= 0 && chosen < m_kind.types.size() ? m_kind.types[chosen].suffix : QString();
+}
+
+void SaveFileWindow::typeChosen(int index) {
+    if (index < 0 || index >= m_kind.types.size())
+        return;
+    // A name that ends in one of the offered suffixes gets the chosen one instead.
+    const QString name = m_ui->fileNameEdit->text();
+    const QString suffix = QFileInfo(name).suffix();
+    for (const SaveFileType& type : m_kind.types) {
+        if (!suffix.isEmpty() && suffix.compare(type.suffix, Qt::CaseInsensitive) == 0) {
+            m_ui->fileNameEdit->setText(name.left(name.size() - suffix.size()) +
+                                        m_kind.types[index].suffix);
+            return;
+        }
+    }
 }
 
 QString SaveFileWindow::typedPath() const {

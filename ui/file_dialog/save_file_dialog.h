@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
-// Asking for the name of the data file.
+// Asking for the name of a file to save: the data file, a picture of the chart.
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <concepts>
@@ -29,23 +30,38 @@ struct SaveFileNameProvider {
 
     SaveFileNameProvider() = default;
     template <class Ask>
-        requires std::invocable<Ask&, QWidget*>
-    SaveFileNameProvider(Ask askForName) : ask(std::move(askForName)) {}
+    requires std::invocable<Ask&, QWidget*> SaveFileNameProvider(Ask askForName)
+        : ask(std::move(askForName)) {}
     SaveFileNameProvider(std::function<std::optional<QString>(QWidget*)> askForName,
                          std::function<void(const QString&)> savedTo)
         : ask(std::move(askForName)), saved(std::move(savedTo)) {}
 };
 
-// The save dialog: title "Save file as", suffix "csv" added to a name typed without one,
-// "kiru_data.csv" proposed at first, the last path saved to proposed afterwards, and an
-// existing file replaced without a question. It writes no settings of its own, and it lists
-// folders without reading any file in them (a read of some special files, such as those
-// in /proc, never returns).
+// A kind of file the dialog offers, as its suffix ("csv") and its name ("PNG image").
+struct SaveFileType {
+    QString suffix;
+    QString description;
+};
+
+// What a save dialog asks for: its title, the types it offers (the first is chosen at
+// first) and the name it proposes before anything was saved.
+struct SaveFileKind {
+    QString title;
+    QList<SaveFileType> types;
+    QString defaultFileName;
+
+    // The station's data file: "Save file as", suffix "csv", "kiru_data.csv".
+    static SaveFileKind dataFile();
+};
+
+// The save dialog: the chosen type's suffix added to a name typed without one, the default
+// name proposed at first, the last path saved to proposed afterwards, and an existing file
+// replaced without a question. It writes no settings of its own, and it lists folders
+// without reading any file in them (a read of some special files, such as those in /proc,
+// never returns).
 class SaveFileDialog {
 public:
-    static constexpr const char* title = "Save file as";
-    static constexpr const char* defaultSuffix = "csv";
-    static constexpr const char* defaultFileName = "kiru_data.csv";
+    explicit SaveFileDialog(SaveFileKind kind = SaveFileKind::dataFile());
 
     std::optional<QString> ask(QWidget* parent);
     // The path proposed at the next ask.
@@ -54,13 +70,15 @@ public:
     void remember(const QString& path) { m_lastPath = path; }
 
 private:
+    SaveFileKind m_kind;
     QString m_lastPath;
 };
 
 // A provider backed by one SaveFileDialog that lives as long as the provider.
 SaveFileNameProvider makeSaveFileDialogProvider();
 
-// The dialog window itself: a folder list in detail view and the file name field.
+// The dialog window itself: a folder list in detail view, the file name field and, when
+// there is more than one type to choose from, the type.
 class SaveFileWindow : public QDialog {
     Q_OBJECT
     Q_PROPERTY(QString defaultSuffix READ defaultSuffix CONSTANT)
@@ -68,7 +86,8 @@ class SaveFileWindow : public QDialog {
     Q_PROPERTY(QStringList selectedFiles READ selectedFiles)
 public:
     // proposed: the path whose folder is listed and whose name fills the name field.
-    SaveFileWindow(const QString& proposed, QWidget* parent = nullptr);
+    SaveFileWindow(const QString& proposed, SaveFileKind kind = SaveFileKind::dataFile(),
+                   QWidget* parent = nullptr);
     ~SaveFileWindow() override;
 
     QString defaultSuffix() const;
@@ -82,9 +101,11 @@ public slots:
 
 private:
     void openFolder(const QString& folder);
+    void typeChosen(int index);
     QString typedPath() const;
 
     std::unique_ptr<Ui::SaveFileWindow> m_ui;
+    SaveFileKind m_kind;
     QFileSystemModel* m_model;
     QString m_folder;
     QString m_chosen;
