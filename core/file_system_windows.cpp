@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include <cstdint>
+#include <fcntl.h>
 #include <io.h>
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -329,18 +331,39 @@ bool ownedByThisUser(const fs::path&) {
     return true; // the folder's access rights decide who may remove what
 }
 
-// The C library reports in errno values of its own, not in system codes: the system's code
-// where the library kept it (_doserrno), else the errno value's counterpart.
+// The system creates the file, so that an existing one is refused (the C library of MinGW
+// takes no "x" in fopen's mode and would empty it), and the stream is made on its handle.
+// Others may read and write it meanwhile, as they may a file that fopen opened.
 int createNewFile(const fs::path& path, std::FILE*& file) {
-    errno = 0;
-    _doserrno = 0;
-    file = _wfopen(path.c_str(), L"wbx");
-    if (file != nullptr) {
-        return 0;
+    file = nullptr;
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return static_cast<int>(GetLastError());
     }
-    return _doserrno != 0 ? static_cast<int>(_doserrno) : streamError(Failure::Refused);
+    errno = 0;
+    const int descriptor =
+        _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (descriptor == -1) {
+        const int code = streamError(Failure::Refused);
+        CloseHandle(handle);
+        DeleteFileW(path.c_str());
+        return code;
+    }
+    errno = 0;
+    file = _fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        const int code = streamError(Failure::Refused);
+        _close(descriptor); // closes the handle too
+        DeleteFileW(path.c_str());
+        return code;
+    }
+    return 0;
 }
 
+// The C library reports in errno values of its own, not in system codes: the system's code
+// where the library kept it (_doserrno), else the errno value's counterpart.
 int syncFileData(std::FILE* file) {
     errno = 0;
     _doserrno = 0;
