@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # SPDX-FileCopyrightText: 2026 The KIRU station developers
-# Installation layout and the Debian package (scripts/package builds it with CPack).
+# Installation layout: what `cmake --install` puts under the prefix. The Debian packages
+# (debian/, scripts/package) take these files through dh_auto_install and share them out
+# in debian/*.install.
 include(GNUInstallDirs)
 
 foreach(program kiru-station kiru-record kiru-sensor-sim kiru-view)
@@ -26,18 +28,3 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/resources/icons/kiru-station.svg)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/kiru-station.svg
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME kiru-station)
-set(CPACK_PACKAGE_VENDOR "KIRU")
-set(CPACK_PACKAGE_CONTACT "KIRU developers <dev@kiru.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Measuring station for the KIRU distance sensor")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Reads distance frames from a serial port, shows and plots every reading and saves them to a semicolon-separated file. Includes a headless recorder and a simulated sensor.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_SECTION science)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-include(CPack)
