@@ -8,6 +8,9 @@ namespace kiru {
 
 namespace {
 
+// How many columns ahead of the one being reduced its memory is asked for.
+constexpr double kPrefetchColumns = 6.0;
+
 class PathBuilder {
 public:
     explicit PathBuilder(DevicePath& path) : m_path(path) {}
@@ -118,12 +121,20 @@ void reduceToColumns(const PointSeries& series, const DeviceMapping& mapping, do
         const double indexPerX =
             xLast > xFirst ? static_cast<double>(visibleEnd - 1 - visibleBegin) / (xLast - xFirst)
                            : 0.0;
+        // Where the first point of column c should lie, counted from visibleBegin.
+        const auto expectedOffset = [&](double c) {
+            return ((c - 0.5 - mapping.x.offset) / mapping.x.scale - xFirst) * indexPerX;
+        };
         std::size_t i = visibleBegin;
         while (i < visibleEnd) {
             const double c = column(i);
+            // A column's search and span read memory that no cache holds when the series
+            // is long; fetching it a few columns ahead overlaps those waits.
+            const double ahead = expectedOffset(c + kPrefetchColumns);
+            if (ahead > 0.0 && ahead < static_cast<double>(visibleEnd - visibleBegin))
+                series.prefetchAround(visibleBegin + static_cast<std::size_t>(ahead));
             // The first x of the next column, and the index where it should lie.
-            const double offsetInRun =
-                ((c + 0.5 - mapping.x.offset) / mapping.x.scale - xFirst) * indexPerX;
+            const double offsetInRun = expectedOffset(c + 1.0);
             std::size_t guess = i + 1;
             if (offsetInRun > 0.0 && offsetInRun < static_cast<double>(visibleEnd))
                 guess = std::max(guess, visibleBegin + static_cast<std::size_t>(offsetInRun));
