@@ -8,8 +8,10 @@ namespace kiru {
 
 namespace {
 
-// How many columns ahead of the one being reduced its memory is asked for.
+// How many columns ahead of the one being reduced its memory is asked for, from how
+// many points per column on.
 constexpr double kPrefetchColumns = 6.0;
+constexpr double kPrefetchPointsPerColumn = 64.0;
 
 // Whether both ends lie in the stroke [top, bottom]: a drawn one, finite and longer than
 // a single pixel (a stroke of one pixel is no segment and is left out of the path).
@@ -128,6 +130,7 @@ void reduceToColumns(const PointSeries& series, const DeviceMapping& mapping, do
         const double indexPerX =
             xLast > xFirst ? static_cast<double>(visibleEnd - 1 - visibleBegin) / (xLast - xFirst)
                            : 0.0;
+        const bool crowdedColumns = indexPerX / mapping.x.scale >= kPrefetchPointsPerColumn;
         // Where the first point of column c should lie, counted from visibleBegin.
         const auto expectedOffset = [&](double c) {
             return ((c - 0.5 - mapping.x.offset) / mapping.x.scale - xFirst) * indexPerX;
@@ -142,9 +145,11 @@ void reduceToColumns(const PointSeries& series, const DeviceMapping& mapping, do
         while (i < visibleEnd) {
             const double c = column(i);
             // A column's search and span read memory that no cache holds when the series
-            // is long; fetching it a few columns ahead overlaps those waits.
+            // is long; fetching it a few columns ahead overlaps those waits. Columns of
+            // few points lie next to each other, where the processor reads ahead itself.
             const double ahead = expectedOffset(c + kPrefetchColumns);
-            if (ahead > 0.0 && ahead < static_cast<double>(visibleEnd - visibleBegin))
+            if (crowdedColumns && ahead > 0.0 &&
+                ahead < static_cast<double>(visibleEnd - visibleBegin))
                 series.prefetchAround(visibleBegin + static_cast<std::size_t>(ahead));
             // The first x of the next column, and the index where it should lie.
             const double offsetInRun = expectedOffset(c + 1.0);
