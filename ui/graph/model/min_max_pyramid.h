@@ -28,17 +28,16 @@ struct ValueSpan {
     double high = -std::numeric_limits<double>::infinity();
 
     bool isEmpty() const { return low > high; }
+    // Written as selections rather than branches: compilers make them minimum and
+    // maximum instructions, where a branch on noisy data is mispredicted half the time.
+    // A NaN is left out either way.
     void take(double value) {
-        if (value < low)
-            low = value;
-        if (value > high)
-            high = value;
+        low = value < low ? value : low;
+        high = value > high ? value : high;
     }
     void take(const ValueSpan& other) {
-        if (other.low < low)
-            low = other.low;
-        if (other.high > high)
-            high = other.high;
+        low = other.low < low ? other.low : low;
+        high = other.high > high ? other.high : high;
     }
 };
 
