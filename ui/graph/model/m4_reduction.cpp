@@ -8,6 +8,18 @@ namespace kiru {
 
 namespace {
 
+// How many columns ahead of the one being reduced its memory is asked for, from how
+// many points per column on.
+constexpr double kPrefetchColumns = 6.0;
+constexpr double kPrefetchPointsPerColumn = 64.0;
+
+// Whether both ends lie in the stroke [top, bottom]: a drawn one, finite and longer than
+// a single pixel (a stroke of one pixel is no segment and is left out of the path).
+bool inside(double a, double b, double top, double bottom) {
+    return std::isfinite(top) && std::isfinite(bottom) && top < bottom && std::min(a, b) >= top &&
+           std::max(a, b) <= bottom;
+}
+
 class PathBuilder {
 public:
     explicit PathBuilder(DevicePath& path) : m_path(path) {}
@@ -118,12 +130,29 @@ void reduceToColumns(const PointSeries& series, const DeviceMapping& mapping, do
         const double indexPerX =
             xLast > xFirst ? static_cast<double>(visibleEnd - 1 - visibleBegin) / (xLast - xFirst)
                            : 0.0;
+        const bool crowdedColumns = indexPerX / mapping.x.scale >= kPrefetchPointsPerColumn;
+        // Where the first point of column c should lie, counted from visibleBegin.
+        const auto expectedOffset = [&](double c) {
+            return ((c - 0.5 - mapping.x.offset) / mapping.x.scale - xFirst) * indexPerX;
+        };
+        // The last point of a stroked column waits for the next column, which decides
+        // whether the segment between them is drawn.
+        bool holding = false;
+        DevicePoint held{0.0, 0.0};
+        double heldTop = 0.0;
+        double heldBottom = 0.0;
         std::size_t i = visibleBegin;
         while (i < visibleEnd) {
             const double c = column(i);
+            // A column's search and span read memory that no cache holds when the series
+            // is long; fetching it a few columns ahead overlaps those waits. Columns of
+            // few points lie next to each other, where the processor reads ahead itself.
+            const double ahead = expectedOffset(c + kPrefetchColumns);
+            if (crowdedColumns && ahead > 0.0 &&
+                ahead < static_cast<double>(visibleEnd - visibleBegin))
+                series.prefetchAround(visibleBegin + static_cast<std::size_t>(ahead));
             // The first x of the next column, and the index where it should lie.
-            const double offsetInRun =
-                ((c + 0.5 - mapping.x.offset) / mapping.x.scale - xFirst) * indexPerX;
+            const double offsetInRun = expectedOffset(c + 1.0);
             std::size_t guess = i + 1;
             if (offsetInRun > 0.0 && offsetInRun < static_cast<double>(visibleEnd))
                 guess = std::max(guess, visibleBegin + static_cast<std::size_t>(offsetInRun));
@@ -131,17 +160,46 @@ void reduceToColumns(const PointSeries& series, const DeviceMapping& mapping, do
             // first, lowest, highest, last: the segment in from the previous column ends
             // at the first point, one vertical stroke covers every segment inside the
             // column, and the segment out to the next column starts at the last point.
-            builder.add(point(i));
-            if (next - i > 1) {
+            const DevicePoint firstPoint = point(i);
+            const bool stroked = next - i > 1;
+            double low = firstPoint.y;
+            double high = firstPoint.y;
+            if (stroked) {
                 const ValueSpan span = series.ySpan(i, next);
+                low = mapping.y.snapped(span.low);
+                high = mapping.y.snapped(span.high);
+            }
+            const double top = std::min(low, high);
+            const double bottom = std::max(low, high);
+            if (holding) {
+                holding = false;
+                // The pen sets no pixel outside the box of a segment's end pixels, so a
+                // segment between neighbouring columns that lies inside both strokes
+                // adds nothing to them: most of them, where the columns are dense.
+                const bool covered = stroked && firstPoint.x == held.x + 1.0 &&
+                                     inside(held.y, firstPoint.y, heldTop, heldBottom) &&
+                                     inside(held.y, firstPoint.y, top, bottom);
+                if (!covered) {
+                    builder.add(held);
+                    builder.add(firstPoint);
+                }
+            } else {
+                builder.add(firstPoint);
+            }
+            if (stroked) {
                 builder.endPolyline();
-                builder.add({c, mapping.y.snapped(span.low)});
-                builder.add({c, mapping.y.snapped(span.high)});
+                builder.add({c, low});
+                builder.add({c, high});
                 builder.endPolyline();
-                builder.add(point(next - 1));
+                held = point(next - 1);
+                heldTop = top;
+                heldBottom = bottom;
+                holding = true;
             }
             i = next;
         }
+        if (holding)
+            builder.add(held);
         if (visibleEnd < end)
             builder.add(point(visibleEnd));
         builder.endPolyline();

@@ -5,8 +5,9 @@
 // the first, the lowest, the highest and the last are kept. Every segment is drawn on its
 // own, so the segments inside a column cover exactly the pixels from its lowest to its
 // highest point - one vertical stroke from lowest to highest sets them all - and the
-// segments between columns are the original ones: the reduced drawing sets the same
-// pixels as drawing every segment of the series.
+// segments between columns are the original ones, but for those joining neighbouring
+// columns inside both columns' strokes, whose pixels the strokes set already: the
+// reduced drawing sets the same pixels as drawing every segment of the series.
 
 #include "ui/graph/model/point_series.h"
 

@@ -9,29 +9,34 @@ MinMaxPyramid::~MinMaxPyramid() = default;
 MinMaxPyramid::MinMaxPyramid(MinMaxPyramid&&) noexcept = default;
 MinMaxPyramid& MinMaxPyramid::operator=(MinMaxPyramid&&) noexcept = default;
 
-namespace {
-
-ValueSummary* allocateNodes(std::size_t count, std::align_val_t alignment) {
-    return static_cast<ValueSummary*>(::operator new[](count * sizeof(ValueSummary), alignment));
-}
-
-} // namespace
-
-void MinMaxPyramid::Level::push(const ValueSummary& node) {
-    if (size < kChunkSize && size == firstChunkCapacity) {
+template <class Node> void MinMaxPyramid::NodeArray<Node>::put(std::size_t i, const Node& node) {
+    if (i < kChunkSize && i == firstChunkCapacity) {
         // The first chunk grows step by step, so that short sequences stay small.
-        const std::size_t capacity = size == 0 ? 16 : 2 * size;
-        Chunk grown(allocateNodes(capacity, kCacheLine));
-        for (std::size_t i = 0; i < size; ++i)
-            grown[i] = chunks[0][i];
+        const std::size_t capacity = i == 0 ? 16 : 2 * i;
+        std::unique_ptr<Node[], ChunkDeleter<Node>> grown(
+            static_cast<Node*>(::operator new[](capacity * sizeof(Node), kCacheLine)));
+        for (std::size_t k = 0; k < i; ++k)
+            grown[k] = chunks[0][k];
         if (chunks.empty())
             chunks.emplace_back();
         chunks[0] = std::move(grown);
         firstChunkCapacity = capacity;
-    } else if ((size & kChunkMask) == 0 && (size >> kChunkBits) == chunks.size()) {
-        chunks.emplace_back(allocateNodes(kChunkSize, kCacheLine));
+    } else if ((i & kChunkMask) == 0 && (i >> kChunkBits) == chunks.size()) {
+        chunks.emplace_back(
+            static_cast<Node*>(::operator new[](kChunkSize * sizeof(Node), kCacheLine)));
     }
-    chunks[size >> kChunkBits][size & kChunkMask] = node;
+    chunks[i >> kChunkBits][i & kChunkMask] = node;
+}
+
+template <class Node> std::size_t MinMaxPyramid::NodeArray<Node>::memoryBytes() const {
+    return chunks.capacity() * sizeof(chunks[0]) +
+           (firstChunkCapacity + (chunks.empty() ? 0 : chunks.size() - 1) * kChunkSize) *
+               sizeof(Node);
+}
+
+void MinMaxPyramid::Level::push(const ValueSummary& node) {
+    spans.put(size, node.span);
+    sums.put(size, Sums{node.sum, node.sumOfSquares});
     ++size;
 }
 
@@ -62,13 +67,29 @@ void MinMaxPyramid::clear() {
 }
 
 std::size_t MinMaxPyramid::memoryBytes() const {
-    std::size_t bytes = m_levels.capacity() * sizeof(Level);
+    std::size_t bytes =
+        m_levels.capacity() * sizeof(Level) + m_pending.capacity() * sizeof(ValueSummary);
     for (const Level& level : m_levels)
-        bytes += level.chunks.capacity() * sizeof(Chunk) +
-                 (level.firstChunkCapacity +
-                  (level.chunks.empty() ? 0 : level.chunks.size() - 1) * kChunkSize) *
-                     sizeof(ValueSummary);
+        bytes += level.spans.memoryBytes() + level.sums.memoryBytes();
     return bytes;
+}
+
+static_assert(sizeof(ValueSpan) * MinMaxPyramid::kFanout == 128,
+              "the spans of one block fill two cache lines");
+
+void MinMaxPyramid::prefetchSpansAround(std::size_t index) const {
+    // A range ending or beginning at index reads, on every level, nodes of the block
+    // of kFanout nodes that holds index: two cache lines of spans.
+    std::size_t node = index;
+    for (const Level& level : m_levels) {
+        node >>= kFanoutBits;
+        const std::size_t block = node & ~(kFanout - 1);
+        if (block >= level.size)
+            break;
+        const ValueSpan* spans = &level.spans[block];
+        prefetchCacheLine(spans);
+        prefetchCacheLine(spans + kFanout / 2);
+    }
 }
 
 } // namespace kiru

@@ -13,27 +13,35 @@
 
 namespace kiru {
 
+// Asks the processor to start loading the cache line at address, without waiting for
+// it: a hint, the program reads the same memory whether or not it has arrived.
+inline void prefetchCacheLine(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
 struct ValueSpan {
     double low = std::numeric_limits<double>::infinity();
     double high = -std::numeric_limits<double>::infinity();
 
     bool isEmpty() const { return low > high; }
+    // Written as selections rather than branches: compilers make them minimum and
+    // maximum instructions, where a branch on noisy data is mispredicted half the time.
+    // A NaN is left out either way.
     void take(double value) {
-        if (value < low)
-            low = value;
-        if (value > high)
-            high = value;
+        low = value < low ? value : low;
+        high = value > high ? value : high;
     }
     void take(const ValueSpan& other) {
-        if (other.low < low)
-            low = other.low;
-        if (other.high > high)
-            high = other.high;
+        low = other.low < low ? other.low : low;
+        high = other.high > high ? other.high : high;
     }
 };
 
-// What the pyramid keeps of a block of values: interleaved, so that one node is half a
-// cache line and a block of kFanout nodes four whole lines.
+// What the pyramid keeps of a block of values.
 struct ValueSummary {
     ValueSpan span;
     double sum = 0.0;
@@ -55,9 +63,12 @@ struct ValueSummary {
 // each complete block of kFanout entries of level k - 1; a block joins its level when
 // its last value arrives, so an append costs a few additions plus a push every kFanout
 // values. The values themselves stay with the caller, who hands them to the queries for
-// the partial blocks at either end of a range. Every level is stored in fixed-size,
-// cache-line aligned chunks: growing never copies a level or holds twice its memory, and
-// a block of kFanout nodes never straddles more cache lines than it fills.
+// the partial blocks at either end of a range.
+//
+// A level keeps its spans and its sums in separate arrays: the lowest/highest queries a
+// repaint makes for every pixel column read spans only, and the kFanout spans of one
+// block then fill exactly two cache lines. Both arrays are stored in fixed-size, cache-
+// line aligned chunks: growing never copies a level or holds twice its memory.
 class MinMaxPyramid {
 public:
     static constexpr std::size_t kFanoutBits = 3;
@@ -87,25 +98,46 @@ public:
     std::size_t nearest(std::size_t first, std::size_t last, double target,
                         ValueAt&& valueAt) const;
 
+    // Asks the processor to fetch the spans that a query of a range beginning or ending
+    // at index reads (a few cache lines per level), without waiting for them. A caller
+    // that knows its next ranges ahead lets their memory latencies overlap.
+    void prefetchSpansAround(std::size_t index) const;
+
 private:
-    static constexpr std::size_t kChunkBits = 10; // nodes per chunk: 32 KiB
+    static constexpr std::size_t kChunkBits = 10; // nodes per chunk: 16 KiB
     static constexpr std::size_t kChunkSize = std::size_t{1} << kChunkBits;
     static constexpr std::size_t kChunkMask = kChunkSize - 1;
     static constexpr std::align_val_t kCacheLine{64};
 
-    struct ChunkDeleter {
-        void operator()(ValueSummary* chunk) const { ::operator delete[](chunk, kCacheLine); }
+    struct Sums {
+        double sum;
+        double sumOfSquares;
     };
-    using Chunk = std::unique_ptr<ValueSummary[], ChunkDeleter>;
-    struct Level {
-        std::vector<Chunk> chunks;
-        std::size_t size = 0;
+
+    template <class Node> struct ChunkDeleter {
+        void operator()(Node* chunk) const { ::operator delete[](chunk, kCacheLine); }
+    };
+    // One array of a level, in chunks of kChunkSize nodes.
+    template <class Node> struct NodeArray {
+        std::vector<std::unique_ptr<Node[], ChunkDeleter<Node>>> chunks;
         std::size_t firstChunkCapacity = 0; // grows step by step up to kChunkSize
 
-        const ValueSummary& operator[](std::size_t i) const {
+        const Node& operator[](std::size_t i) const {
             return chunks[i >> kChunkBits][i & kChunkMask];
         }
+        void put(std::size_t i, const Node& node); // i: the array's size before
+        std::size_t memoryBytes() const;
+    };
+    struct Level {
+        NodeArray<ValueSpan> spans;
+        NodeArray<Sums> sums;
+        std::size_t size = 0;
+
         void push(const ValueSummary& node);
+        ValueSummary summary(std::size_t i) const {
+            const Sums& s = sums[i];
+            return ValueSummary{spans[i], s.sum, s.sumOfSquares};
+        }
     };
 
     // Calls leaf(i) for single values and node(level, k) for whole nodes that together
@@ -119,8 +151,7 @@ private:
 };
 
 template <class Leaf, class Node>
-void MinMaxPyramid::decompose(std::size_t first, std::size_t last, Leaf&& leaf,
-                              Node&& node) const {
+void MinMaxPyramid::decompose(std::size_t first, std::size_t last, Leaf&& leaf, Node&& node) const {
     if (last > m_count)
         last = m_count;
     if (first >= last)
@@ -156,17 +187,16 @@ ValueSpan MinMaxPyramid::query(std::size_t first, std::size_t last, ValueAt&& va
     ValueSpan span;
     decompose(
         first, last, [&](std::size_t i) { span.take(valueAt(i)); },
-        [&](std::size_t level, std::size_t k) { span.take(m_levels[level][k].span); });
+        [&](std::size_t level, std::size_t k) { span.take(m_levels[level].spans[k]); });
     return span;
 }
 
 template <class ValueAt>
-ValueSummary MinMaxPyramid::summary(std::size_t first, std::size_t last,
-                                    ValueAt&& valueAt) const {
+ValueSummary MinMaxPyramid::summary(std::size_t first, std::size_t last, ValueAt&& valueAt) const {
     ValueSummary result;
     decompose(
         first, last, [&](std::size_t i) { result.take(valueAt(i)); },
-        [&](std::size_t level, std::size_t k) { result.take(m_levels[level][k]); });
+        [&](std::size_t level, std::size_t k) { result.take(m_levels[level].summary(k)); });
     return result;
 }
 
@@ -198,7 +228,7 @@ std::size_t MinMaxPyramid::nearest(std::size_t first, std::size_t last, double t
     };
     std::vector<Open> open;
     decompose(first, last, consider, [&](std::size_t level, std::size_t k) {
-        open.push_back({bound(m_levels[level][k].span), level, k});
+        open.push_back({bound(m_levels[level].spans[k]), level, k});
     });
     // Best first: always open the node with the smallest bound; stop once no node can
     // beat the best value found.
@@ -219,7 +249,7 @@ std::size_t MinMaxPyramid::nearest(std::size_t first, std::size_t last, double t
             continue;
         }
         for (std::size_t k = childFirst; k < childFirst + kFanout; ++k) {
-            const double b = bound(m_levels[node.level - 1][k].span);
+            const double b = bound(m_levels[node.level - 1].spans[k]);
             if (b < bestDistance)
                 open.push_back({b, node.level - 1, k});
         }

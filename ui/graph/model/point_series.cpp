@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "ui/graph/model/point_series.h"
 
+#include <algorithm>
+
 namespace kiru {
 
 void PointSeries::add(double x, double y) {
@@ -40,6 +42,17 @@ void PointSeries::clear() {
     m_bounds = SeriesBounds{};
     m_count = 0;
     ++m_generation;
+}
+
+void PointSeries::prefetchAround(std::size_t index) const {
+    if (index >= m_count)
+        return;
+    // The block of values a range boundary inside it reads one by one: two cache lines.
+    const std::size_t block = index & ~(MinMaxPyramid::kFanout - 1);
+    const std::size_t blockEnd = std::min(block + MinMaxPyramid::kFanout, m_count) - 1;
+    prefetchCacheLine(&at(block));
+    prefetchCacheLine(&at(blockEnd));
+    m_pyramid.prefetchSpansAround(index);
 }
 
 std::size_t PointSeries::memoryBytes() const {

@@ -57,6 +57,9 @@ public:
     std::size_t nearestY(std::size_t first, std::size_t last, double y) const {
         return m_pyramid.nearest(first, last, y, [this](std::size_t i) { return at(i).y; });
     }
+    // Starts fetching what a ySpan of a range beginning or ending at index reads: the
+    // points next to it and the pyramid's spans above them. A hint, nothing more.
+    void prefetchAround(std::size_t index) const;
     // Changes at every clear: what was derived from the points before is void.
     std::uint64_t generation() const { return m_generation; }
 
