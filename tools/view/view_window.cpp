@@ -185,7 +185,8 @@ ViewWindow::Private::Private(ViewWindow* owner)
     chart->setNoAntialiasingOnDrag(false);
     chart->setAntialiasedElements(QCP::aeNone);
     chart->legend->setVisible(false);
-    chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+    // The legend bottom right: the note takes the top right corner, the statistics the top left.
+    chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignRight);
     // The station's gestures and tools: zoom, pan, wheel, readout, follow, export, statistics.
     tools = new ChartTools(chart);
     tools->setAutomaticRange([this] { return automaticRanges(); });
