@@ -4,7 +4,10 @@
 // grows from 10^3 to 10^7 points, against drawing every point with one
 // QPainter::drawPolyline into an image of the same size, plus the amortized cost of
 // adding a point and the memory per point. The series alone (reduction and drawing,
-// without the axes) is timed as well, and its reduction by itself. The last lines are
+// without the axes) is timed as well, and its reduction by itself. The two flatness
+// figures come from a second pass that takes turns between a window of 10^3 points and
+// the one of 10^7, repaint by repaint, so that both medians see the same machine (a ratio
+// of figures taken seconds apart swings with whatever else runs). The last lines are
 //   flatness=<repaint at 10^7 / repaint at 10^3>
 //   series_flatness=<series drawing at 10^7 / series drawing at 10^3>
 //   speedup_1e7=<drawPolyline of every point / repaint, at 10^7>
@@ -149,11 +152,8 @@ int main(int argc, char** argv) {
     const std::size_t sizes[] = {1'000, 100'000, 1'000'000, 10'000'000};
     double addSeconds = 0.0;
     std::size_t added = 0;
-    double repaint1e3 = 0.0;
     double repaint1e7 = 0.0;
     double full1e7 = 0.0;
-    double series1e3 = 0.0;
-    double series1e7 = 0.0;
 
     std::printf("%-9s %11s %11s %10s %12s %9s %9s %12s\n", "points", "repaint_ms", "series_ms",
                 "reduce_ms", "polyline_ms", "ratio", "series_x", "bytes/point");
@@ -180,14 +180,9 @@ int main(int argc, char** argv) {
             static_cast<double>(measurement->points().memoryBytes()) / measurement->points().size();
         std::printf("%-9zu %11.3f %11.3f %10.3f %12.3f %9.1f %9.1f %12.2f\n", target, repaint,
                     series, reduction, full, full / repaint, full / series, perPoint);
-        if (target == 1'000) {
-            repaint1e3 = repaint;
-            series1e3 = series;
-        }
         if (target == 10'000'000) {
             repaint1e7 = repaint;
             full1e7 = full;
-            series1e7 = series;
         }
     }
     const long rssAfter = residentKiB();
@@ -203,8 +198,42 @@ int main(int argc, char** argv) {
     if (rssBefore > 0 && rssAfter > 0)
         std::printf("resident_bytes_per_point=%.2f\n",
                     (rssAfter - rssBefore) * 1024.0 / static_cast<double>(added));
-    std::printf("flatness=%.3f\n", repaint1e7 / repaint1e3);
-    std::printf("series_flatness=%.3f\n", series1e7 / series1e3);
+    // The interleaved pass: the same first 10^3 readings in a window of their own.
+    kiru::GraphWindow small;
+    small.setGeometry(0, 0, 1920, 1080);
+    small.show();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    small.clearMeasurementSeries();
+    small.clearMarkerSeries();
+    small.addMarkerPoint(120, 4000);
+    small.addPoint(0, 0);
+    for (std::size_t i = 0; i < 1'000; ++i)
+        small.addPoint(static_cast<double>(i), values[i]);
+    QCoreApplication::processEvents();
+    small.chart()->replot(QCustomPlot::rpImmediateRefresh);
+    auto* smallMeasurement = qobject_cast<kiru::SeriesPlottable*>(small.chart()->plottable(2));
+    const kiru::DeviceMapping smallMapping = smallMeasurement->deviceMapping(QTransform());
+    const kiru::DeviceMapping bigMapping = measurement->deviceMapping(QTransform());
+    std::vector<double> repaintsSmall, repaintsBig, seriesSmall, seriesBig;
+    for (int round = 0; round < 31; ++round) {
+        repaintsSmall.push_back(
+            medianMs(1, [&] { small.chart()->replot(QCustomPlot::rpImmediateRefresh); }));
+        repaintsBig.push_back(medianMs(1, [&] { chart->replot(QCustomPlot::rpImmediateRefresh); }));
+        seriesSmall.push_back(reducedMs(smallMeasurement->points(), smallMapping,
+                                        small.chart()->axisRect()->rect(), small.chart()->size(),
+                                        1));
+        seriesBig.push_back(reducedMs(measurement->points(), bigMapping, chart->axisRect()->rect(),
+                                      chart->size(), 1));
+    }
+    const auto median = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    std::printf("interleaved repaint_ms 1e3=%.3f 1e7=%.3f  series_ms 1e3=%.3f 1e7=%.3f\n",
+                median(repaintsSmall), median(repaintsBig), median(seriesSmall), median(seriesBig));
+    std::printf("flatness=%.3f\n", median(repaintsBig) / median(repaintsSmall));
+    std::printf("series_flatness=%.3f\n", median(seriesBig) / median(seriesSmall));
     std::printf("speedup_1e7=%.1f\n", full1e7 / repaint1e7);
     return 0;
 }
