@@ -123,6 +123,20 @@ double reductionMs(const kiru::PointSeries& points, const kiru::DeviceMapping& m
     });
 }
 
+// Shows the window at 1920 x 1080 as after Clear GRAPH with the Y-scale slider at 4000,
+// ready for readings at x = 0, 1, 2, ...; returns its measurement series.
+kiru::SeriesPlottable* prepare(kiru::GraphWindow& window) {
+    window.setGeometry(0, 0, 1920, 1080);
+    window.show();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    window.clearMeasurementSeries();
+    window.clearMarkerSeries();
+    window.addMarkerPoint(120, 4000);
+    window.addPoint(0, 0);
+    return qobject_cast<kiru::SeriesPlottable*>(window.chart()->plottable(2));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -130,18 +144,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     kiru::GraphWindow window;
-    window.setGeometry(0, 0, 1920, 1080);
-    window.show();
+    kiru::SeriesPlottable* measurement = prepare(window);
     QCustomPlot* chart = window.chart();
-    auto* measurement = qobject_cast<kiru::SeriesPlottable*>(chart->plottable(2));
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
-
-    // Clear GRAPH with the Y-scale slider at 4000, then readings at x = 0, 1, 2, ...
-    window.clearMeasurementSeries();
-    window.clearMarkerSeries();
-    window.addMarkerPoint(120, 4000);
-    window.addPoint(0, 0);
 
     Signal signal;
     std::vector<double> values(10'000'000);
@@ -200,19 +204,11 @@ int main(int argc, char** argv) {
                     (rssAfter - rssBefore) * 1024.0 / static_cast<double>(added));
     // The interleaved pass: the same first 10^3 readings in a window of their own.
     kiru::GraphWindow small;
-    small.setGeometry(0, 0, 1920, 1080);
-    small.show();
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
-    small.clearMeasurementSeries();
-    small.clearMarkerSeries();
-    small.addMarkerPoint(120, 4000);
-    small.addPoint(0, 0);
+    kiru::SeriesPlottable* smallMeasurement = prepare(small);
     for (std::size_t i = 0; i < 1'000; ++i)
         small.addPoint(static_cast<double>(i), values[i]);
     QCoreApplication::processEvents();
     small.chart()->replot(QCustomPlot::rpImmediateRefresh);
-    auto* smallMeasurement = qobject_cast<kiru::SeriesPlottable*>(small.chart()->plottable(2));
     const kiru::DeviceMapping smallMapping = smallMeasurement->deviceMapping(QTransform());
     const kiru::DeviceMapping bigMapping = measurement->deviceMapping(QTransform());
     std::vector<double> repaintsSmall, repaintsBig, seriesSmall, seriesBig;

@@ -3,6 +3,7 @@
 // The data file on POSIX systems: links, permission bits, owners, hard links, FIFOs and
 // devices, and saves by other users.
 #include "data_file_test_fixture.h"
+#include "tests/support/full_disk.h"
 
 #include <atomic>
 #include <cerrno>
@@ -39,6 +40,26 @@ bool asNobody(const std::function<bool()>& action) {
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
            WEXITSTATUS(status) == 0;
+}
+
+// Meant for the child of a death test: saves 200,000 readings (about 4 MB) to path while
+// writes past 1.5 MB fail as on a full disk. Exits 0 when the save failed with EFBIG (its
+// message on stderr), 2 when it failed otherwise, 1 when it succeeded.
+[[noreturn]] void saveOnAFullDisk(const fs::path& path, const TimeOfDay& start,
+                                  const TimeOfDay& end) {
+    SampleStore big(200'000);
+    for (std::int32_t i = 1; i <= big.capacity(); ++i) {
+        big.store(i * 100, 1234);
+        big.advance();
+    }
+    const FullDisk full(1'500'000);
+    try {
+        writeDataFile(path.string(), big, start, end);
+    } catch (const DataFileError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        std::exit(error.systemCode() == EFBIG ? 0 : 2);
+    }
+    std::exit(1);
 }
 
 #define REQUIRE_ROOT()                                                                             \
@@ -141,25 +162,7 @@ TEST_F(DataFileTest, FifoIsWrittenInPlaceOnlyWhileSomeoneReads) {
 TEST_F(DataFileTest, FailedWriteKeepsTheOldFile) {
     const fs::path path = folder / "data.csv";
     writeFile(path, "old content");
-    SampleStore big(200'000);
-    for (std::int32_t i = 1; i <= big.capacity(); ++i) {
-        big.store(i * 100, 1234);
-        big.advance();
-    }
-    const auto saveUnderSizeLimit = [&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = 1'500'000;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            writeDataFile(path.string(), big, start, end);
-        } catch (const DataFileError& error) {
-            std::fprintf(stderr, "%s\n", error.what());
-            std::exit(error.systemCode() == EFBIG ? 0 : 2);
-        }
-        std::exit(1);
-    };
-    EXPECT_EXIT(saveUnderSizeLimit(), testing::ExitedWithCode(0),
+    EXPECT_EXIT(saveOnAFullDisk(path, start, end), testing::ExitedWithCode(0),
                 "File too large \\(system error 27\\)");
     EXPECT_EQ(readFile(path), "old content");
     EXPECT_EQ(listFolder(folder), (std::set<std::string>{"data.csv"}));
@@ -378,25 +381,7 @@ TEST_F(DataFileTest, FailedInPlaceWriteKeepsTheOldContent) {
     const fs::path path = folder / "data.csv";
     writeFile(path, "old content");
     fs::create_hard_link(path, folder / "other-name.csv");
-    SampleStore big(200'000);
-    for (std::int32_t i = 1; i <= big.capacity(); ++i) {
-        big.store(i * 100, 1234);
-        big.advance();
-    }
-    const auto saveUnderSizeLimit = [&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = 1'500'000;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            writeDataFile(path.string(), big, start, end);
-        } catch (const DataFileError& error) {
-            std::fprintf(stderr, "%s\n", error.what());
-            std::exit(error.systemCode() == EFBIG ? 0 : 2);
-        }
-        std::exit(1);
-    };
-    EXPECT_EXIT(saveUnderSizeLimit(), testing::ExitedWithCode(0), "File too large");
+    EXPECT_EXIT(saveOnAFullDisk(path, start, end), testing::ExitedWithCode(0), "File too large");
     EXPECT_EQ(readFile(path), "old content");
     EXPECT_EQ(readFile(folder / "other-name.csv"), "old content");
 }

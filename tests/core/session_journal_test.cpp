@@ -4,6 +4,7 @@
 // and a failing disk that never reaches the caller.
 #include "core/data_file.h"
 #include "core/session_journal.h"
+#include "tests/support/full_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -142,9 +143,9 @@ TEST_F(SessionJournalTest, ReadingStopsAtATornOrAlteredRow) {
         std::size_t kept;
     } cases[] = {
         {"1; 830;148\r\n2; 1160;151\r\n3; 14", 2}, // cut inside a row
-        {"1; 830;148\r\n2; 1160;151", 1},         // cut before the line end
-        {"1; 830;148\r\n3; 1160;151\r\n", 1},     // a row number skipped
-        {"1; 830;148\r\n2;1160;151\r\n", 1},      // not the row layout
+        {"1; 830;148\r\n2; 1160;151", 1},          // cut before the line end
+        {"1; 830;148\r\n3; 1160;151\r\n", 1},      // a row number skipped
+        {"1; 830;148\r\n2;1160;151\r\n", 1},       // not the row layout
         {"", 0},
     };
     for (const auto& c : cases) {
@@ -199,30 +200,10 @@ TEST_F(SessionJournalTest, AKillLeavesTheRowsOfTheLastFlush) {
     }
 }
 
-// The file size limit makes writes past 8 KiB fail as a full disk would.
-class FullDisk {
-public:
-    FullDisk() {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = m_saved;
-        small.rlim_cur = 8192;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FullDisk() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
-
 TEST_F(SessionJournalTest, AFailingDiskIsReportedOnceAndNeverReachesTheCaller) {
     SessionJournal journal(1h);
     {
-        FullDisk full;
+        test::FullDisk full(8192); // writes past 8 KiB fail
         journal.beginSession(path, programStart);
         for (int i = 0; i < 20000; ++i) {
             journal.append(timeOf(i), distanceOf(i));

@@ -6,19 +6,19 @@
 #include "tests/support/wait.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <atomic>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
+#include <gtest/gtest.h>
+#include <regex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <regex>
 
 namespace kiru {
 namespace {
@@ -51,7 +51,8 @@ std::pair<std::string, std::string> linesOf(const std::string& message) {
     return {message.substr(0, end), message.substr(end + 1)};
 }
 
-const char* const missingReason = "The device does not exist: it is unplugged or the name is wrong.";
+const char* const missingReason =
+    "The device does not exist: it is unplugged or the name is wrong.";
 const char* const busyReason = "The device is busy: another program is using it.";
 
 // Reads until `expected` bytes came or the deadline passed.
@@ -119,8 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                         missingReason},
         OpenFailureCase{"MissingPath", "/nonexistent/tty", "Could not open device /nonexistent/tty",
                         missingReason},
-        OpenFailureCase{"NotATerminal", "/dev/null", "Could not open device /dev/null",
-                        "The device cannot be used as a serial port (Inappropriate ioctl for device)."}),
+        OpenFailureCase{
+            "NotATerminal", "/dev/null", "Could not open device /dev/null",
+            "The device cannot be used as a serial port (Inappropriate ioctl for device)."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A user who may not open the device is told so, and how to get the permission. As root the
@@ -346,6 +348,15 @@ protected:
     test::Events eventLoop() const {
         return GetParam() ? test::Events::Process : test::Events::Hold;
     }
+    // Polls the link as a tick would until it notices that its device is gone.
+    bool linkSeesTheDeviceGone() {
+        return waitFor(
+            [&] {
+                link.dataAvailable();
+                return link.deviceGone();
+            },
+            std::chrono::seconds(5), eventLoop());
+    }
 
     QTemporaryDir dir;
     PtyPair first;
@@ -385,12 +396,7 @@ TEST_P(LinkThroughSymlink, ReopensTheDeviceWhenItComesBackUnderTheSamePath) {
     link.open();
     const std::string devicePath = first.path();
     first.closeController();
-    ASSERT_TRUE(waitFor(
-        [&] {
-            link.dataAvailable();
-            return link.deviceGone();
-        },
-        std::chrono::seconds(5), eventLoop()));
+    ASSERT_TRUE(linkSeesTheDeviceGone());
 
     // The same device comes back: a pseudo-terminal with the same number (the system hands
     // out the lowest free one; those below it are held until it comes).
@@ -432,12 +438,7 @@ TEST_P(LinkThroughSymlink, ADifferentDeviceAtTheSamePathIsNotRead) {
     link.open();
     PtyPair other; // made while the first lives: surely another device
     first.closeController();
-    ASSERT_TRUE(waitFor(
-        [&] {
-            link.dataAvailable();
-            return link.deviceGone();
-        },
-        std::chrono::seconds(5), eventLoop()));
+    ASSERT_TRUE(linkSeesTheDeviceGone());
     test::pointLink(linkPath(), other.path());
     DeviceProbe probe(other.path());
 
@@ -600,7 +601,8 @@ TEST(SimulatedPort, DeliversWellFormedFramesAtTheChosenRate) {
 
     SerialLink second;
     second.setSettings(settings);
-    EXPECT_EQ(errorOf([&] { second.open(); }), std::string("Could not open device SIM\n") + busyReason);
+    EXPECT_EQ(errorOf([&] { second.open(); }),
+              std::string("Could not open device SIM\n") + busyReason);
     link.close();
     EXPECT_EQ(errorOf([&] { link.readData(); }), "ComPort error: can not read from a closed port.");
     second.open();

@@ -3,7 +3,6 @@
 #include "tools/view/view_window.h"
 
 #include "ui/graph/chart_tools.h"
-#include "ui/graph/model/auto_range.h"
 #include "ui/graph/series_plottable.h"
 #include "ui_view_window.h"
 
@@ -152,7 +151,6 @@ struct ViewWindow::Private {
     void add(const QString& name, DataFileContent content, PointSeries* series);
     void updateStatus();
     void labelAxes();
-    ViewRanges automaticRanges() const;
 
     ViewWindow* window;
     QCustomPlot* chart;
@@ -187,9 +185,9 @@ ViewWindow::Private::Private(ViewWindow* owner)
     chart->legend->setVisible(false);
     // The legend bottom right: the note takes the top right corner, the statistics the top left.
     chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignRight);
-    // The station's gestures and tools: zoom, pan, wheel, readout, follow, export, statistics.
+    // The station's gestures and tools: zoom, pan, wheel, readout, follow, export, statistics;
+    // the automatic range is the tools' own, over every series added to them.
     tools = new ChartTools(chart);
-    tools->setAutomaticRange([this] { return automaticRanges(); });
     hint = new QCPItemText(chart);
     hint->setClipToAxisRect(false);
     hint->position->setType(QCPItemPosition::ptAxisRectRatio);
@@ -205,13 +203,6 @@ void ViewWindow::Private::labelAxes() {
     chart->yAxis->setLabel(QStringLiteral("distance"));
     tools->setAxisNames(axis == XAxis::Index ? QStringLiteral("reading") : QStringLiteral("time"),
                         QStringLiteral("distance"), axis == XAxis::SensorTime);
-}
-
-ViewRanges ViewWindow::Private::automaticRanges() const {
-    SeriesBounds all;
-    for (const auto& recording : recordings)
-        all = united(all, recording->plottable->points().bounds());
-    return autoRange({all});
 }
 
 void ViewWindow::Private::fileRead(const QString& path, std::shared_ptr<LoadedFile> loaded,

@@ -4,13 +4,14 @@
 // reading, and the panel's state while the device is gone or silent.
 #include "core/session_journal.h"
 #include "serial/serial_link.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/window_driver.h"
 #include "ui/graph/graph_window.h"
 #include "ui/main/field_display.h"
 #include "ui/main/graph_commands.h"
 #include "ui/main/main_window.h"
 #include "ui/main/measurement_controller.h"
-#include "tests/support/pty_pair.h"
-#include "tests/support/window_driver.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,26 +130,6 @@ TEST_F(MeasurementOnPty, EverySessionIsJournaledInAFileOfItsOwn) {
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
 }
 
-// Writes past the given size fail as on a full disk.
-class FullDisk {
-public:
-    explicit FullDisk(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = m_saved;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FullDisk() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
-
 class PanelTest : public ::testing::Test {
 protected:
     PanelTest() : window([](QWidget*) { return std::optional<QString>(); }) {
@@ -167,8 +148,8 @@ protected:
         return child<QLineEdit>(window, "distanceEdit")->palette().color(QPalette::Text);
     }
     bool storedAtLeast(std::size_t count) {
-        return QTest::qWaitFor(
-            [&] { return measurement()->store().storedCount() >= count; }, 10000);
+        return QTest::qWaitFor([&] { return measurement()->store().storedCount() >= count; },
+                               10000);
     }
 
     GraphWindow graph;
@@ -178,10 +159,12 @@ protected:
 TEST_F(PanelTest, AFullJournalDiskIsShownOnceAndTheMeasurementGoesOn) {
     QTemporaryDir folder;
     window.setSessionFolder(folder.path());
-    FullDisk full(1024);
+    test::FullDisk full(1024);
     openPort(QStringLiteral("SIM"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window.findChildren<QMessageBox*>(QStringLiteral("journalErrorBox")).size() > 0; },
+        [&] {
+            return window.findChildren<QMessageBox*>(QStringLiteral("journalErrorBox")).size() > 0;
+        },
         20000));
     const std::size_t storedAtMessage = measurement()->store().storedCount();
     // More periods and more journal flushes pass: no second message, readings go on.
@@ -209,19 +192,22 @@ TEST_F(PanelTest, ShowsTheDeviceGoneAndBackAndASilentSensor) {
     ASSERT_TRUE(storedAtLeast(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return tip().contains(QStringLiteral("2 of")); }, 2000));
     EXPECT_TRUE(tip().contains(QStringLiteral("Readings are arriving."))) << tip().toStdString();
-    EXPECT_TRUE(tip().contains(QStringLiteral("Port %1 is open.").arg(path))) << tip().toStdString();
+    EXPECT_TRUE(tip().contains(QStringLiteral("Port %1 is open.").arg(path)))
+        << tip().toStdString();
     EXPECT_TRUE(tip().contains(QStringLiteral("2 of 9,999,000 readings stored (0.0 % full)")))
         << tip().toStdString();
     EXPECT_EQ(distanceColour(), normal);
 
     // A rejected chunk is counted.
     pty->write("YY5T2000E\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tip().contains(QStringLiteral("1 readings rejected")); }, 3000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return tip().contains(QStringLiteral("1 readings rejected")); }, 3000))
         << tip().toStdString();
 
     // The device goes.
     pty->closeController();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tip().contains(QStringLiteral("the device is gone")); }, 5000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tip().contains(QStringLiteral("the device is gone")); }, 5000))
         << tip().toStdString();
     EXPECT_NE(distanceColour(), normal);
     EXPECT_TRUE(measurement()->isRunning());
@@ -244,14 +230,16 @@ TEST_F(PanelTest, ShowsTheDeviceGoneAndBackAndASilentSensor) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             pty->write(frame(260, sensorTime += 10));
-            return tip().contains(QStringLiteral("arriving")) && !tip().contains(QStringLiteral("gone"));
+            return tip().contains(QStringLiteral("arriving")) &&
+                   !tip().contains(QStringLiteral("gone"));
         },
         8000))
         << tip().toStdString();
     EXPECT_EQ(distanceColour(), normal);
 
     // The sensor falls silent: after two periods and a second, the panel says so.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tip().contains(QStringLiteral("No reading for")); }, 5000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tip().contains(QStringLiteral("No reading for")); }, 5000))
         << tip().toStdString();
     EXPECT_NE(distanceColour(), normal);
 }
