@@ -11,6 +11,9 @@
 //   flatness=<repaint at 10^7 / repaint at 10^3>
 //   series_flatness=<series drawing at 10^7 / series drawing at 10^3>
 //   speedup_1e7=<drawPolyline of every point / repaint, at 10^7>
+// What bounds the two ratios from below is printed before them: the repaint with the
+// series hidden, the drawing of the already reduced 10^7 path alone, and the pixels
+// each series sets.
 #include "ui/graph/device_path_painter.h"
 #include "ui/graph/graph_window.h"
 #include "ui/graph/series_plottable.h"
@@ -114,6 +117,27 @@ double reducedMs(const kiru::PointSeries& points, const kiru::DeviceMapping& map
     });
 }
 
+// The pixels the reduced series sets in an image of the given size.
+int inkedPixels(const kiru::PointSeries& points, const kiru::DeviceMapping& mapping,
+                const QRect& plot, QSize size) {
+    kiru::DevicePath path;
+    QVector<QLineF> scratch;
+    kiru::reduceToColumns(points, mapping, plot.left() - 2, plot.right() + 2, path);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(kiru::seriesPen(Qt::blue));
+    kiru::drawPath(painter, path, scratch);
+    painter.end();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            count += line[x] != QColor(Qt::white).rgba();
+    }
+    return count;
+}
+
 // The reduction alone, without drawing.
 double reductionMs(const kiru::PointSeries& points, const kiru::DeviceMapping& mapping,
                    const QRect& plot, int repetitions) {
@@ -211,7 +235,11 @@ int main(int argc, char** argv) {
     small.chart()->replot(QCustomPlot::rpImmediateRefresh);
     const kiru::DeviceMapping smallMapping = smallMeasurement->deviceMapping(QTransform());
     const kiru::DeviceMapping bigMapping = measurement->deviceMapping(QTransform());
-    std::vector<double> repaintsSmall, repaintsBig, seriesSmall, seriesBig;
+    std::vector<double> repaintsSmall, repaintsBig, seriesSmall, seriesBig, drawingBig;
+    kiru::DevicePath reducedBig;
+    QVector<QLineF> scratch;
+    kiru::reduceToColumns(measurement->points(), bigMapping, chart->axisRect()->rect().left() - 2,
+                          chart->axisRect()->rect().right() + 2, reducedBig);
     for (int round = 0; round < 31; ++round) {
         repaintsSmall.push_back(
             medianMs(1, [&] { small.chart()->replot(QCustomPlot::rpImmediateRefresh); }));
@@ -221,11 +249,32 @@ int main(int argc, char** argv) {
                                         1));
         seriesBig.push_back(reducedMs(measurement->points(), bigMapping, chart->axisRect()->rect(),
                                       chart->size(), 1));
+        drawingBig.push_back(drawingMs(chart->size(), 1, [&](QPainter& painter) {
+            kiru::drawPath(painter, reducedBig, scratch);
+        }));
     }
     const auto median = [](std::vector<double> times) {
         std::sort(times.begin(), times.end());
         return times[times.size() / 2];
     };
+    // The same turns with both measurement series hidden: axes, grid, texts and markers.
+    std::vector<double> bareSmall, bareBig;
+    smallMeasurement->setVisible(false);
+    measurement->setVisible(false);
+    for (int round = 0; round < 31; ++round) {
+        bareSmall.push_back(
+            medianMs(1, [&] { small.chart()->replot(QCustomPlot::rpImmediateRefresh); }));
+        bareBig.push_back(medianMs(1, [&] { chart->replot(QCustomPlot::rpImmediateRefresh); }));
+    }
+    smallMeasurement->setVisible(true);
+    measurement->setVisible(true);
+    std::printf(
+        "without_series repaint_ms 1e3=%.3f 1e7=%.3f  drawing_reduced_1e7_ms=%.3f  "
+        "inked_pixels 1e3=%d 1e7=%d\n",
+        median(bareSmall), median(bareBig), median(drawingBig),
+        inkedPixels(smallMeasurement->points(), smallMapping, small.chart()->axisRect()->rect(),
+                    small.chart()->size()),
+        inkedPixels(measurement->points(), bigMapping, chart->axisRect()->rect(), chart->size()));
     std::printf("interleaved repaint_ms 1e3=%.3f 1e7=%.3f  series_ms 1e3=%.3f 1e7=%.3f\n",
                 median(repaintsSmall), median(repaintsBig), median(seriesSmall), median(seriesBig));
     std::printf("flatness=%.3f\n", median(repaintsBig) / median(repaintsSmall));
