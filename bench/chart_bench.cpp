@@ -106,13 +106,19 @@ double polylineMs(const kiru::PointSeries& points, const kiru::DeviceMapping& ma
     });
 }
 
+// The reduction the chart makes for its plot area, two columns of margin on either side.
+void reduceForPlot(const kiru::PointSeries& points, const kiru::DeviceMapping& mapping,
+                   const QRect& plot, kiru::DevicePath& path) {
+    kiru::reduceToColumns(points, mapping, plot.left() - 2, plot.right() + 2, path);
+}
+
 // The series alone as the chart draws it: reduction plus its segments.
 double reducedMs(const kiru::PointSeries& points, const kiru::DeviceMapping& mapping,
                  const QRect& plot, QSize size, int repetitions) {
     kiru::DevicePath path;
     QVector<QLineF> scratch;
     return drawingMs(size, repetitions, [&](QPainter& painter) {
-        kiru::reduceToColumns(points, mapping, plot.left() - 2, plot.right() + 2, path);
+        reduceForPlot(points, mapping, plot, path);
         kiru::drawPath(painter, path, scratch);
     });
 }
@@ -122,7 +128,7 @@ int inkedPixels(const kiru::PointSeries& points, const kiru::DeviceMapping& mapp
                 const QRect& plot, QSize size) {
     kiru::DevicePath path;
     QVector<QLineF> scratch;
-    kiru::reduceToColumns(points, mapping, plot.left() - 2, plot.right() + 2, path);
+    reduceForPlot(points, mapping, plot, path);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -142,9 +148,7 @@ int inkedPixels(const kiru::PointSeries& points, const kiru::DeviceMapping& mapp
 double reductionMs(const kiru::PointSeries& points, const kiru::DeviceMapping& mapping,
                    const QRect& plot, int repetitions) {
     kiru::DevicePath path;
-    return medianMs(repetitions, [&] {
-        kiru::reduceToColumns(points, mapping, plot.left() - 2, plot.right() + 2, path);
-    });
+    return medianMs(repetitions, [&] { reduceForPlot(points, mapping, plot, path); });
 }
 
 // Shows the window at 1920 x 1080 as after Clear GRAPH with the Y-scale slider at 4000,
@@ -238,12 +242,15 @@ int main(int argc, char** argv) {
     std::vector<double> repaintsSmall, repaintsBig, seriesSmall, seriesBig, drawingBig;
     kiru::DevicePath reducedBig;
     QVector<QLineF> scratch;
-    kiru::reduceToColumns(measurement->points(), bigMapping, chart->axisRect()->rect().left() - 2,
-                          chart->axisRect()->rect().right() + 2, reducedBig);
-    for (int round = 0; round < 31; ++round) {
-        repaintsSmall.push_back(
+    reduceForPlot(measurement->points(), bigMapping, chart->axisRect()->rect(), reducedBig);
+    // One repaint of each window, the small one first.
+    const auto repaintBoth = [&](std::vector<double>& smallTimes, std::vector<double>& bigTimes) {
+        smallTimes.push_back(
             medianMs(1, [&] { small.chart()->replot(QCustomPlot::rpImmediateRefresh); }));
-        repaintsBig.push_back(medianMs(1, [&] { chart->replot(QCustomPlot::rpImmediateRefresh); }));
+        bigTimes.push_back(medianMs(1, [&] { chart->replot(QCustomPlot::rpImmediateRefresh); }));
+    };
+    for (int round = 0; round < 31; ++round) {
+        repaintBoth(repaintsSmall, repaintsBig);
         seriesSmall.push_back(reducedMs(smallMeasurement->points(), smallMapping,
                                         small.chart()->axisRect()->rect(), small.chart()->size(),
                                         1));
@@ -261,11 +268,8 @@ int main(int argc, char** argv) {
     std::vector<double> bareSmall, bareBig;
     smallMeasurement->setVisible(false);
     measurement->setVisible(false);
-    for (int round = 0; round < 31; ++round) {
-        bareSmall.push_back(
-            medianMs(1, [&] { small.chart()->replot(QCustomPlot::rpImmediateRefresh); }));
-        bareBig.push_back(medianMs(1, [&] { chart->replot(QCustomPlot::rpImmediateRefresh); }));
-    }
+    for (int round = 0; round < 31; ++round)
+        repaintBoth(bareSmall, bareBig);
     smallMeasurement->setVisible(true);
     measurement->setVisible(true);
     std::printf(
