@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     // A measurement that a crash, a kill or a power cut interrupted is offered back first.
     const QString sessions = kiru::sessionFolder();
     kiru::offerUnsavedSessions(sessions, station->mainWindow(), kiru::recoveryQuestionBox(),
-                               kiru::makeSaveFileDialogProvider());
+                               kiru::makeSaveFileDialogProvider(), kiru::discardConfirmationBox());
     station->journalSessionsInto(sessions);
     return app.exec();
 }

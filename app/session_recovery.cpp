@@ -3,18 +3,23 @@
 #include "session_recovery.h"
 
 #include "core/data_file.h"
-#include "core/sample_store.h"
-#include "core/session_journal.h"
+#include "core/file_system.h"
 #include "core/time_stamp.h"
 
-#include <QDir>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <filesystem>
+#include <QTimer>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <thread>
 
 namespace kiru {
 
@@ -35,33 +40,15 @@ QDateTime startOf(const fs::path& journal) {
     return fromName.isValid() ? fromName : QFileInfo(toQString(journal)).lastModified();
 }
 
-// Writes the journal's readings as a manual save of them would have: its program start,
-// the time of saving, the rows.
-bool saveJournal(const JournalContent& journal, QWidget* parent,
-                 const SaveFileNameProvider& askFileName) {
-    const std::optional<QString> path = askFileName.ask(parent);
-    if (!path) {
-        return false;
-    }
-    const auto count = static_cast<std::int32_t>(journal.sensorTimes.size());
-    SampleStore store(count);
-    for (std::int32_t i = 0; i < count; ++i) {
-        store.store(journal.sensorTimes[i], journal.distances[i]);
-        store.advance();
-    }
-    try {
-        writeDataFile(QFile::encodeName(*path).toStdString(), store, journal.programStart,
-                      currentTimeOfDay());
-    } catch (const DataFileError& error) {
-        QMessageBox::critical(parent, QStringLiteral("KIRU"),
-                              QString::fromLocal8Bit(error.what()) +
-                                  QStringLiteral("\nThe measurement is kept for the next start."));
-        return false;
-    }
-    if (askFileName.saved) {
-        askFileName.saved(*path);
-    }
-    return true;
+QString readingsText(std::uint64_t readings) {
+    const QLocale locale;
+    return readings == 1 ? QStringLiteral("1 reading")
+                         : QStringLiteral("%1 readings")
+                               .arg(locale.toString(static_cast<qulonglong>(readings)));
+}
+
+QString startedText(const UnsavedSession& session) {
+    return QLocale().toString(session.started, QLocale::ShortFormat);
 }
 
 } // namespace
@@ -88,12 +75,39 @@ RecoveryQuestion recoveryQuestionBox() {
     };
 }
 
-QString recoveryQuestionText(std::size_t readings, const QDateTime& started) {
-    const QLocale locale;
-    return QStringLiteral("The last measurement (%1 readings, started %2) was not saved. Save it "
-                          "now?")
-        .arg(locale.toString(static_cast<qulonglong>(readings)),
-             locale.toString(started, QLocale::ShortFormat));
+DiscardConfirmation discardConfirmationBox() {
+    return [](QWidget* parent, const QString& text) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("KIRU"), text, QMessageBox::NoButton,
+                        parent);
+        box.setObjectName(QStringLiteral("discardBox"));
+        QPushButton* discard =
+            box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+        QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == discard;
+    };
+}
+
+QString recoveryQuestionText(std::size_t index, std::size_t total, const UnsavedSession& session) {
+    const QString which = total > 1 ? QStringLiteral("Measurement %1 of %2").arg(index).arg(total)
+                                    : QStringLiteral("The last measurement");
+    QString text = QStringLiteral("%1 (%2, started %3) was not saved. Save it now?")
+                       .arg(which, readingsText(session.summary.readings), startedText(session));
+    if (session.summary.unreadableBytes > 0) {
+        text +=
+            QStringLiteral("\n%1 damaged bytes of its journal could not be read; the "
+                           "readings around them are kept.")
+                .arg(QLocale().toString(static_cast<qulonglong>(session.summary.unreadableBytes)));
+    }
+    return text;
+}
+
+QString discardQuestionText(const UnsavedSession& session) {
+    return QStringLiteral("Discard the %1 of the measurement started %2? They cannot be brought "
+                          "back.")
+        .arg(readingsText(session.summary.readings), startedText(session));
 }
 
 QString sessionFolder() {
@@ -101,36 +115,171 @@ QString sessionFolder() {
            QStringLiteral("/sessions");
 }
 
-void offerUnsavedSessions(const QString& folder, QWidget* parent, const RecoveryQuestion& ask,
-                          const SaveFileNameProvider& askFileName) {
+bool runWithProgress(QWidget* parent, const QString& label,
+                     const std::function<void(const JournalProgress& progress)>& work) {
+    struct Shared {
+        std::atomic<std::uintmax_t> done{0};
+        std::atomic<std::uintmax_t> total{0};
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> finished{false};
+        std::exception_ptr error;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread worker([shared, &work] {
+        try {
+            work([&shared = *shared](std::uintmax_t done, std::uintmax_t total) {
+                shared.done = done;
+                shared.total = total;
+                return !shared.cancel.load();
+            });
+        } catch (...) {
+            shared->error = std::current_exception();
+        }
+        shared->finished = true;
+    });
+
+    QProgressDialog dialog(label, QStringLiteral("Cancel"), 0, 1000, parent);
+    dialog.setObjectName(QStringLiteral("journalProgress"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(500);
+    dialog.setAutoReset(false);
+    dialog.setAutoClose(false);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (shared->finished) {
+            loop.quit();
+            return;
+        }
+        const std::uintmax_t total = shared->total;
+        dialog.setValue(total > 0 ? static_cast<int>(shared->done * 1000 / total) : 0);
+        if (dialog.wasCanceled()) {
+            shared->cancel = true;
+        }
+    });
+    poll.start();
+    if (!shared->finished) {
+        loop.exec();
+    }
+    worker.join();
+    dialog.reset();
+    if (shared->error) {
+        try {
+            std::rethrow_exception(shared->error);
+        } catch (const JournalReadCancelled&) {
+            return false;
+        }
+    }
+    return !shared->cancel;
+}
+
+std::vector<UnsavedSession> findUnsavedSessions(const QString& folder, QWidget* parent) {
     const fs::path sessions(QFile::encodeName(folder).toStdString());
+    std::vector<UnsavedSession> found;
     for (const fs::path& journal : listJournals(sessions)) {
         if (journalEndedCleanly(journal)) {
             continue;
         }
-        const std::optional<JournalContent> content = readJournal(journal);
-        std::error_code ignored;
-        if (!content) {
+        // Held while it is read (and removed where empty): a second station starting now
+        // does the same and leaves it to this one.
+        file_system::FileLock lock;
+        if (lock.tryLock(journal) != 0) {
+            continue; // a running station's journal, or one that cannot be read
+        }
+        std::optional<JournalSummary> summary;
+        bool read = false;
+        try {
+            read = runWithProgress(parent,
+                                   QStringLiteral("Reading the unsaved measurement %1…")
+                                       .arg(toQString(journal.filename())),
+                                   [&](const JournalProgress& progress) {
+                                       summary = summarizeJournal(journal, progress);
+                                   });
+        } catch (const DataFileError&) {
+            continue; // unreadable now: offered again next time
+        }
+        if (!read) {
+            break; // the user wants to go on without them
+        }
+        if (!summary) {
             continue; // not a journal of ours: the user's file, left alone
         }
-        if (content->sensorTimes.empty()) {
+        if (summary->readings == 0 && summary->unreadableBytes == 0) {
+            std::error_code ignored;
             fs::remove(journal, ignored); // cut before its first row reached the disk
             continue;
         }
-        switch (ask(parent, recoveryQuestionText(content->sensorTimes.size(), startOf(journal)))) {
+        found.push_back({journal, startOf(journal), *summary});
+    }
+    return found;
+}
+
+bool saveUnsavedSession(const UnsavedSession& session, QWidget* parent,
+                        const SaveFileNameProvider& askFileName) {
+    const std::optional<QString> path = askFileName.ask(parent);
+    if (!path) {
+        return false;
+    }
+    file_system::FileLock lock;
+    if (file_system::isBusy(lock.tryLock(session.journal))) {
+        QMessageBox::warning(parent, QStringLiteral("KIRU"),
+                             QStringLiteral("Another station is using this measurement now."));
+        return false;
+    }
+    const std::string output = QFile::encodeName(*path).toStdString();
+    const TimeOfDay end = currentTimeOfDay();
+    try {
+        if (!runWithProgress(parent, QStringLiteral("Saving %1…").arg(*path),
+                             [&](const JournalProgress& progress) {
+                                 saveJournalAsDataFile(session.journal, output, end, progress);
+                             })) {
+            return false;
+        }
+    } catch (const DataFileError& error) {
+        QMessageBox::critical(parent, QStringLiteral("KIRU"),
+                              QString::fromLocal8Bit(error.what()) +
+                                  QStringLiteral("\nThe measurement is kept for the next start."));
+        return false;
+    }
+    if (askFileName.saved) {
+        askFileName.saved(*path);
+    }
+    markJournalEnded(session.journal, end);
+    return true;
+}
+
+bool discardUnsavedSession(const UnsavedSession& session, QWidget* parent,
+                           const DiscardConfirmation& confirm) {
+    if (!confirm(parent, discardQuestionText(session))) {
+        return false;
+    }
+    file_system::FileLock lock;
+    if (file_system::isBusy(lock.tryLock(session.journal))) {
+        return false;
+    }
+    std::error_code ignored;
+    return fs::remove(session.journal, ignored);
+}
+
+void offerUnsavedSessions(const QString& folder, QWidget* parent, const RecoveryQuestion& ask,
+                          const SaveFileNameProvider& askFileName,
+                          const DiscardConfirmation& confirmDiscard) {
+    const std::vector<UnsavedSession> sessions = findUnsavedSessions(folder, parent);
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const UnsavedSession& session = sessions[i];
+        switch (ask(parent, recoveryQuestionText(i + 1, sessions.size(), session))) {
         case RecoveryChoice::Save:
-            if (saveJournal(*content, parent, askFileName)) {
-                markJournalEnded(journal, currentTimeOfDay());
-            }
+            saveUnsavedSession(session, parent, askFileName);
             break;
         case RecoveryChoice::Discard:
-            fs::remove(journal, ignored);
+            discardUnsavedSession(session, parent, confirmDiscard);
             break;
         case RecoveryChoice::Later:
             break;
         }
     }
-    pruneJournals(sessions, keptSessions, keptSessionBytes);
+    pruneJournals(QFile::encodeName(folder).toStdString(), keptSessions, keptSessionBytes);
 }
 
 } // namespace kiru

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
-// At start-up: the journals of measurements that did not end cleanly (a crash, a kill, a
-// power cut) are offered back, and old clean ones are pruned.
+// The journals of measurements that were never saved (a crash, a kill, a power cut, or the
+// panel closed with readings not saved): offered back at start-up, listed on demand, and old
+// clean ones pruned. A journal another station is still writing is left alone.
 
+#include "core/session_journal.h"
 #include "ui/file_dialog/save_file_dialog.h"
 
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -19,12 +23,27 @@ enum class RecoveryChoice { Save, Later, Discard };
 
 // Asks the recovery question; the text is the question itself.
 using RecoveryQuestion = std::function<RecoveryChoice(QWidget* parent, const QString& text)>;
+// Asks whether to discard for good; the text names the measurement. True: discard.
+using DiscardConfirmation = std::function<bool(QWidget* parent, const QString& text)>;
 
 // The message box with Save…, Later and Discard.
 RecoveryQuestion recoveryQuestionBox();
+// The message box with Discard and Cancel (the default).
+DiscardConfirmation discardConfirmationBox();
 
-// "The last measurement (N readings, started …) was not saved. Save it now?"
-QString recoveryQuestionText(std::size_t readings, const QDateTime& started);
+// A measurement whose journal was not saved.
+struct UnsavedSession {
+    std::filesystem::path journal;
+    QDateTime started;
+    JournalSummary summary;
+};
+
+// "The last measurement (N readings, started …) was not saved. Save it now?", or with
+// several "Measurement 2 of 3 (…) …"; damaged bytes are named.
+QString recoveryQuestionText(std::size_t index, std::size_t total, const UnsavedSession& session);
+
+// "Discard the N readings of the measurement started …? …"
+QString discardQuestionText(const UnsavedSession& session);
 
 // Where the station journals its sessions: the user's data folder, "sessions".
 QString sessionFolder();
@@ -33,10 +52,32 @@ QString sessionFolder();
 constexpr std::size_t keptSessions = 50;
 constexpr std::uintmax_t keptSessionBytes = std::uintmax_t{2} << 30;
 
-// Offers back each journal in folder that did not end cleanly, newest first. Save… writes
-// the data file that a manual save of that measurement would have written and marks the
-// journal ended; Later keeps it for the next start; Discard removes it. Then prunes.
+// Runs work off the window's thread, showing its progress (a dialog with Cancel once it
+// takes more than half a second) and keeping the window's events going. Returns false when
+// the user cancelled; rethrows what work threw otherwise.
+bool runWithProgress(QWidget* parent, const QString& label,
+                     const std::function<void(const JournalProgress& progress)>& work);
+
+// The journals in folder that did not end cleanly and that no running station holds, read
+// through once each (with progress), newest first. Those without a single reading are removed
+// (cut before their first row reached the disk). Stops early where the user cancels.
+std::vector<UnsavedSession> findUnsavedSessions(const QString& folder, QWidget* parent);
+
+// Save… of one measurement: asks for the name, writes the data file a manual save of it would
+// have written (the journal's start, the time of saving), marks the journal ended. False
+// when cancelled or failed (said in a box); the journal is kept then.
+bool saveUnsavedSession(const UnsavedSession& session, QWidget* parent,
+                        const SaveFileNameProvider& askFileName);
+
+// Discard of one measurement, once confirmed; false when not confirmed or in use.
+bool discardUnsavedSession(const UnsavedSession& session, QWidget* parent,
+                           const DiscardConfirmation& confirm);
+
+// At start-up: offers back each unsaved measurement in folder, newest first. Save… saves it
+// (see saveUnsavedSession); Later keeps it for the next start; Discard removes it once
+// confirmed. Then prunes.
 void offerUnsavedSessions(const QString& folder, QWidget* parent, const RecoveryQuestion& ask,
-                          const SaveFileNameProvider& askFileName);
+                          const SaveFileNameProvider& askFileName,
+                          const DiscardConfirmation& confirmDiscard);
 
 } // namespace kiru

@@ -3,9 +3,12 @@
 #include "station.h"
 
 #include "resources/kiru_resources.h"
+#include "session_recovery.h"
+#include "ui/error/error_report.h"
 #include "ui/graph/graph_window.h"
 #include "ui/help/help_window.h"
 #include "ui/main/main_window.h"
+#include "unsaved_sessions_dialog.h"
 
 #include <QApplication>
 
@@ -21,6 +24,16 @@ Station::Station() {
     m_graph->setAttribute(Qt::WA_QuitOnClose, false);
     m_help->setAttribute(Qt::WA_QuitOnClose, false);
     m_main->attachWindows(m_graph.get(), m_help.get());
+    QObject::connect(m_main.get(), &MainWindow::unsavedMeasurementsRequested, m_main.get(),
+                     guarded([this] { showUnsavedSessions(); }));
+}
+
+void Station::showUnsavedSessions() {
+    UnsavedSessionsDialog dialog(m_sessionFolder, makeSaveFileDialogProvider(),
+                                 discardConfirmationBox(), kiruViewLauncher(), m_main.get());
+    dialog.setObjectName(QStringLiteral("unsavedSessionsDialog"));
+    dialog.reload();
+    dialog.exec();
 }
 
 Station::~Station() {
@@ -38,6 +51,7 @@ QWidget* Station::mainWindow() const {
 }
 
 void Station::journalSessionsInto(const QString& folder) {
+    m_sessionFolder = folder;
     m_main->setSessionFolder(folder);
 }
 

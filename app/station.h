@@ -34,7 +34,11 @@ public:
     // Every stored reading is journaled into folder from now on.
     void journalSessionsInto(const QString& folder);
 
+    // "Unsaved measurements…": the journals not saved, to save, view or discard.
+    void showUnsavedSessions();
+
 private:
+    QString m_sessionFolder;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<GraphWindow> m_graph;
     std::unique_ptr<HelpWindow> m_help;

@@ -164,12 +164,36 @@ inline char* appendSigned(char* out, std::int32_t value) {
     return appendUnsigned(out, magnitude);
 }
 
+// The rows of a save, read in one pass each time pass() is called (a save may need two: one
+// to size the file, one to write it).
+struct StoreRows {
+    const SampleStore& store;
+    template <typename Visit> void pass(Visit&& visit) const {
+        const auto times = store.sensorTimes();
+        const auto distances = store.distances();
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            visit(times[i], distances[i]);
+        }
+    }
+};
+
+struct StreamedRows {
+    DataFileRows& rows;
+    template <typename Visit> void pass(Visit&& visit) const {
+        rows.rewind();
+        std::int32_t sensorTimeMs = 0;
+        std::int32_t distance = 0;
+        while (rows.next(sensorTimeMs, distance)) {
+            visit(sensorTimeMs, distance);
+        }
+    }
+};
+
 // The bytes of the file: start line, end line, header, one row per reading. They
 // are formatted into out's blocks: out.block() is the block to fill (blockSize +
 // maxLineLength bytes), out.commit(size) hands its first size bytes over.
-template <typename Output>
-void writeContent(Output& out, const SampleStore& store, const TimeOfDay& start,
-                  const TimeOfDay& end) {
+template <typename Output, typename Rows>
+void writeContent(Output& out, const Rows& rows, const TimeOfDay& start, const TimeOfDay& end) {
     char* begin = out.block();
     char* p = begin;
     p = appendStampLine(p, "Start time:", start);
@@ -177,23 +201,22 @@ void writeContent(Output& out, const SampleStore& store, const TimeOfDay& start,
     p = appendText(p, "LP       ;      czas w ms        ;      odleglosc");
     p = appendLineEnd(p);
 
-    const auto times = store.sensorTimes();
-    const auto distances = store.distances();
     char* flushMark = begin + blockSize;
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        p = appendUnsigned(p, static_cast<std::uint32_t>(i + 1));
+    std::uint32_t number = 0;
+    rows.pass([&](std::int32_t sensorTimeMs, std::int32_t distance) {
+        p = appendUnsigned(p, ++number);
         p[0] = ';';
         p[1] = ' ';
-        p = appendSigned(p + 2, times[i]);
+        p = appendSigned(p + 2, sensorTimeMs);
         *p++ = ';';
-        p = appendSigned(p, distances[i]);
+        p = appendSigned(p, distance);
         p = appendLineEnd(p);
         if (p >= flushMark) {
             out.commit(static_cast<std::size_t>(p - begin));
             begin = p = out.block();
             flushMark = begin + blockSize;
         }
-    }
+    });
     out.commit(static_cast<std::size_t>(p - begin));
 }
 
@@ -210,14 +233,16 @@ private:
     std::unique_ptr<char[]> m_buffer;
 };
 
-void writeContentToFile(files::WritableFile& file, const SampleStore& store, const TimeOfDay& start,
+template <typename Rows>
+void writeContentToFile(files::WritableFile& file, const Rows& store, const TimeOfDay& start,
                         const TimeOfDay& end) {
     FileBlocks blocks(file);
     writeContent(blocks, store, start, end);
 }
 
 // The size of the file's bytes, without keeping them.
-std::uint64_t contentSize(const SampleStore& store, const TimeOfDay& start, const TimeOfDay& end) {
+template <typename Rows>
+std::uint64_t contentSize(const Rows& store, const TimeOfDay& start, const TimeOfDay& end) {
     struct Counter {
         std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
         std::uint64_t size = 0;
@@ -307,9 +332,40 @@ private:
     fs::path m_path;
 };
 
+[[noreturn]] void failTaken() {
+    throw DataFileError("another file has taken its name since the last save; it is left as it "
+                        "is",
+                        files::codeOf(files::Failure::Exists));
+}
+
+// Refuses a target that the claim does not let this save replace.
+void checkClaim(const files::Target& target, const SaveClaim& claim) {
+    if (claim.replaceOthers || target.kind == files::TargetKind::Missing) {
+        return;
+    }
+    // Where the system names no identity (a Windows device), the name is all there is.
+    if (target.identity.known() && target.identity != claim.own) {
+        failTaken();
+    }
+}
+
+// Renames the finished file to the target's name: over the target where it is there (the
+// claim allowed that), only to a free name where nothing was there.
+int moveInto(const fs::path& from, const files::Target& target, const SaveClaim& claim) {
+    if (target.kind != files::TargetKind::Missing || claim.replaceOthers) {
+        return files::replaceFile(from, target.path);
+    }
+    const int code = files::renameToFreeName(from, target.path);
+    if (files::isExists(code)) {
+        failTaken(); // another program created it meanwhile
+    }
+    return code;
+}
+
 // Writes into the existing file or stream. A regular file first claims the space the new
 // content needs, so that a full disk leaves the old content as it was.
-void writeInPlace(const files::Target& target, const SampleStore& store, const TimeOfDay& start,
+template <typename Rows>
+void writeInPlace(const files::Target& target, const Rows& store, const TimeOfDay& start,
                   const TimeOfDay& end) {
     files::WritableFile file;
     check(files::openInPlace(target, file));
@@ -328,8 +384,9 @@ void writeInPlace(const files::Target& target, const SampleStore& store, const T
 // Writes a complete new file beside the target and renames it over the target. Returns
 // false, having changed nothing, where the folder takes no new file or no rename but the
 // existing file may be written: the caller then writes it in place.
-bool replaceAtomically(const files::Target& target, const SampleStore& store,
-                       const TimeOfDay& start, const TimeOfDay& end) {
+template <typename Rows>
+bool replaceAtomically(const files::Target& target, const Rows& store, const TimeOfDay& start,
+                       const TimeOfDay& end, const SaveClaim& claim, files::FileIdentity& written) {
     const bool exists = target.kind == files::TargetKind::Regular;
     files::WritableFile file;
     fs::path temporaryPath;
@@ -345,8 +402,9 @@ bool replaceAtomically(const files::Target& target, const SampleStore& store,
     writeContentToFile(file, store, start, end);
     check(exists ? file.takeOver(target) : file.applyDefaultMode());
     check(file.flushToDisk());
+    check(file.identify(written));
     check(file.close());
-    const int code = files::replaceFile(temporaryPath, target.path);
+    const int code = moveInto(temporaryPath, target, claim);
     if (code != 0) {
         // A sticky folder lets only the file's owner replace it.
         if (exists && files::isPermissionDenied(code)) {
@@ -376,6 +434,32 @@ files::Target resolve(const std::string& path) {
     }
 }
 
+template <typename Rows>
+files::FileIdentity save(const std::string& path, const Rows& rows, const TimeOfDay& start,
+                         const TimeOfDay& end, const SaveClaim& claim) {
+    const files::Target target = resolve(path);
+    checkClaim(target, claim);
+    if (target.kind == files::TargetKind::Stream) {
+        writeInPlace(target, rows, start, end);
+        return target.identity;
+    }
+    removeStaleTemporaryFiles(target.path.parent_path());
+    if (target.kind == files::TargetKind::Regular) {
+        // The folder may take the new file, but the user must have the right to the old one.
+        check(files::checkWritable(target));
+        if (target.hardLinked) {
+            writeInPlace(target, rows, start, end); // its other names see the new content
+            return target.identity;
+        }
+    }
+    files::FileIdentity written;
+    if (!replaceAtomically(target, rows, start, end, claim, written)) {
+        writeInPlace(target, rows, start, end);
+        return target.identity;
+    }
+    return written;
+}
+
 } // namespace
 
 std::string formatDataFile(const SampleStore& store, const TimeOfDay& start, const TimeOfDay& end) {
@@ -386,33 +470,62 @@ std::string formatDataFile(const SampleStore& store, const TimeOfDay& start, con
         void commit(std::size_t size) { text.append(buffer.get(), size); }
     } out;
     out.text.reserve(256 + store.storedCount() * 24);
-    writeContent(out, store, start, end);
+    writeContent(out, StoreRows{store}, start, end);
     return std::move(out.text);
 }
 
 void writeDataFile(const std::string& path, const SampleStore& store, const TimeOfDay& start,
                    const TimeOfDay& end) {
-    const files::Target target = resolve(path);
-    if (target.kind == files::TargetKind::Stream) {
-        writeInPlace(target, store, start, end);
-        return;
-    }
-    removeStaleTemporaryFiles(target.path.parent_path());
-    if (target.kind == files::TargetKind::Regular) {
-        // The folder may take the new file, but the user must have the right to the old one.
-        check(files::checkWritable(target));
-        if (target.hardLinked) {
-            writeInPlace(target, store, start, end); // its other names see the new content
-            return;
-        }
-    }
-    if (!replaceAtomically(target, store, start, end)) {
-        writeInPlace(target, store, start, end);
-    }
+    save(path, StoreRows{store}, start, end, SaveClaim{});
 }
 
-DataFileTarget checkDataFileTarget(const std::string& path) {
+file_system::FileIdentity writeDataFile(const std::string& path, const SampleStore& store,
+                                        const TimeOfDay& start, const TimeOfDay& end,
+                                        const SaveClaim& claim) {
+    return save(path, StoreRows{store}, start, end, claim);
+}
+
+file_system::FileIdentity writeDataFile(const std::string& path, DataFileRows& rows,
+                                        const TimeOfDay& start, const TimeOfDay& end,
+                                        const SaveClaim& claim) {
+    return save(path, StreamedRows{rows}, start, end, claim);
+}
+
+std::optional<file_system::FileIdentity>
+renameIntoDataFile(const std::string& finished, const std::string& path, const SaveClaim& claim) {
     const files::Target target = resolve(path);
+    checkClaim(target, claim);
+    if (target.kind == files::TargetKind::Stream || target.hardLinked) {
+        return std::nullopt; // written to, never replaced
+    }
+    fs::path from;
+    check(files::pathFromUtf8(finished, from));
+    files::Target source;
+    check(files::resolveTarget(from, source));
+    if (source.kind != files::TargetKind::Regular) {
+        return std::nullopt;
+    }
+    if (target.kind == files::TargetKind::Regular) {
+        check(files::checkWritable(target));
+        files::WritableFile file;
+        check(files::openInPlace(source, file));
+        check(file.takeOver(target));
+        check(file.close());
+    }
+    const int code = moveInto(source.path, target, claim);
+    if (code != 0) {
+        // Another file system, or a sticky folder where only the owner may replace the file:
+        // the caller writes the file as any save does.
+        return std::nullopt;
+    }
+    return source.identity;
+}
+
+DataFileTarget checkDataFileTarget(const std::string& path, file_system::FileIdentity* identity) {
+    const files::Target target = resolve(path);
+    if (identity != nullptr) {
+        *identity = target.identity;
+    }
     switch (target.kind) {
     case files::TargetKind::Stream:
         return DataFileTarget::Stream;

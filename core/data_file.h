@@ -3,9 +3,12 @@
 #pragma once
 // The semicolon-separated data file: start line, end line, header, one row per reading.
 
+#include "file_system.h"
 #include "sample_store.h"
 #include "time_stamp.h"
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -49,6 +52,44 @@ std::string formatDataFile(const SampleStore& store, const TimeOfDay& start, con
 void writeDataFile(const std::string& path, const SampleStore& store, const TimeOfDay& start,
                    const TimeOfDay& end);
 
+// Rows handed to a save one at a time, for content too big to hold (a journal read back). A
+// save may read them twice (once to size the file): rewind() starts again at the first row.
+// next() may throw DataFileError (a source that cannot be read), which fails the save.
+class DataFileRows {
+public:
+    virtual ~DataFileRows() = default;
+    virtual void rewind() = 0;
+    // The next row's values; false after the last row.
+    virtual bool next(std::int32_t& sensorTimeMs, std::int32_t& distance) = 0;
+};
+
+// Which existing file a save may replace, for a writer that keeps one file as its own over
+// several saves (kiru-record's output). The default replaces whatever is at the name.
+struct SaveClaim {
+    file_system::FileIdentity own; // the file an earlier save wrote; unknown before the first
+    bool replaceOthers = true;     // false: an existing file (or stream) that is not `own` is
+                                   // refused, and a new file is created only where the name
+                                   // is still free at the rename
+};
+
+// writeDataFile under a claim; returns the identity of the file written (the stream's where
+// it was one).
+file_system::FileIdentity writeDataFile(const std::string& path, const SampleStore& store,
+                                        const TimeOfDay& start, const TimeOfDay& end,
+                                        const SaveClaim& claim);
+file_system::FileIdentity writeDataFile(const std::string& path, DataFileRows& rows,
+                                        const TimeOfDay& start, const TimeOfDay& end,
+                                        const SaveClaim& claim = {});
+
+// Makes the finished file `finished` (complete in the data file's layout, in path's folder)
+// the data file at path by renaming it there, taking over an existing file's owner, group and
+// permission bits; no second copy is written. nullopt, having changed nothing, where that
+// cannot be done (a stream, a hard-linked file, another file system, a sticky folder): then
+// the caller writes the file the usual way. Throws DataFileError where the claim refuses the
+// target or the target cannot be used at all.
+std::optional<file_system::FileIdentity>
+renameIntoDataFile(const std::string& finished, const std::string& path, const SaveClaim& claim);
+
 // What a save to a name would write to.
 enum class DataFileTarget {
     NewFile,      // nothing there yet
@@ -58,7 +99,9 @@ enum class DataFileTarget {
 
 // Checks, changing nothing, what writeDataFile(path) needs: the name, its links, the right to
 // write the file or to create one in the folder. Throws the DataFileError the save would raise.
-DataFileTarget checkDataFileTarget(const std::string& path);
+// identity, where given, receives what is at the name now.
+DataFileTarget checkDataFileTarget(const std::string& path,
+                                   file_system::FileIdentity* identity = nullptr);
 
 // The pieces of the same layout, for writers that add rows as they come (the session
 // journal): the "Start time:" or "End time:" line, the header line, and one row, each with

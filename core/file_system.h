@@ -35,6 +35,15 @@ bool isPermissionDenied(int code);
 // The path for a name given as UTF-8 (on POSIX: its bytes, whatever they are).
 int pathFromUtf8(const std::string& name, std::filesystem::path& path);
 
+// What tells one file from another whatever its name: device and file number (on POSIX st_dev
+// and st_ino; on Windows the volume's serial number and the file index). Zero where unknown.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    bool known() const { return device != 0 || file != 0; }
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 enum class TargetKind {
     Missing, // nothing there yet
     Regular, // a file whose content a save replaces
@@ -48,6 +57,7 @@ struct Target {
     std::filesystem::path path; // after the symbolic links that may be followed
     TargetKind kind = TargetKind::Missing;
     bool hardLinked = false; // a regular file with more than one name
+    FileIdentity identity;   // of what is there (nothing for Missing)
     // Taken over by the replacing file where the system has them.
     std::uint32_t mode = 0;
     std::uint32_t owner = 0;
@@ -56,7 +66,9 @@ struct Target {
 
 // Follows symbolic links the way opening the name would, but refuses (as "permission
 // denied") a link the system would refuse to follow for this process: one in a sticky,
-// world-writable folder owned by neither this user nor the folder's owner.
+// world-writable folder owned by neither this user nor the folder's owner. A FIFO or regular
+// file of such a third user in such a folder is refused the same way: someone else put it
+// there to receive what is written.
 int resolveTarget(const std::filesystem::path& name, Target& target);
 
 // A file open for writing. Closed quietly when destroyed unless close() was called.
@@ -81,6 +93,8 @@ public:
     // A new file: the permission bits a newly created file gets by default.
     int applyDefaultMode();
     int flushToDisk();
+    // The open file's identity.
+    int identify(FileIdentity& identity) const;
     int close();
 
 private:
@@ -96,12 +110,18 @@ private:
 // Creates path, which must not exist, readable and writable by this user alone.
 int createTemporaryFile(const std::filesystem::path& path, WritableFile& file);
 // Opens an existing regular file or stream for writing, without truncating it and without
-// following a link put in its place since it was resolved; a stream without blocking.
+// following a link or opening another file put in its place since it was resolved; a stream
+// without blocking.
 int openInPlace(const Target& target, WritableFile& file);
 // Whether the existing regular file may be written, without changing it.
 int checkWritable(const Target& target);
 // Renames from over to at once, then makes the change of the folder reach the disk.
 int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames from to the name to, which must still be free when the rename happens (a file that
+// appeared there meanwhile is not replaced: "exists"), then flushes the folder.
+int renameToFreeName(const std::filesystem::path& from, const std::filesystem::path& to);
+// Whether the code says that a name is taken.
+bool isExists(int code);
 void removeQuietly(const std::filesystem::path& path);
 // Whether a leftover file belongs to this user (whose leftovers a save may clear away).
 bool ownedByThisUser(const std::filesystem::path& path);
@@ -111,6 +131,33 @@ bool ownedByThisUser(const std::filesystem::path& path);
 // Creates path, which must not exist yet, as a stream for binary writing; file stays null on
 // failure.
 int createNewFile(const std::filesystem::path& path, std::FILE*& file);
+// Opens an existing file as a stream for binary reading; file stays null on failure.
+int openForReading(const std::filesystem::path& path, std::FILE*& file);
+
+// Takes an exclusive advisory lock on the stream's file, held until the stream is closed, so
+// that other processes see the file in use (see FileLock::tryLock).
+int lockStream(std::FILE* file);
+
+// A lock taken on a file by name, held while this object lives: a journal that another process
+// is writing is left alone, and one being recovered is not recovered twice at once.
+class FileLock {
+public:
+    FileLock() = default;
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Opens path for reading and takes its exclusive lock without waiting: 0 when held now,
+    // a code for which isBusy() is true when another stream or process holds it.
+    int tryLock(const std::filesystem::path& path);
+    bool held() const { return m_handle != -1; }
+    void release();
+
+private:
+    std::intptr_t m_handle = -1;
+};
+bool isBusy(int code);
+
 // Makes the stream's data (once flushed) reach the disk, so that a power loss keeps it. The
 // data alone: the file's times need not be on the disk to read the rows back.
 int syncFileData(std::FILE* file);

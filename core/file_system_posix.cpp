@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,11 +66,31 @@ TargetKind kindOf(mode_t mode) {
     return TargetKind::Other;
 }
 
-// The kernel's rule for links in shared folders: in a sticky, world-writable folder a link
-// is followed only for its owner or when the folder's owner owns it too.
-bool mayFollow(const struct stat& link, const struct stat& folder) {
+// The kernel's rule for links in shared folders, which its protection of FIFOs and regular
+// files there follows too: in a sticky, world-writable folder an entry is used only when this
+// user or the folder's owner owns it.
+bool mayUse(const struct stat& entry, const struct stat& folder) {
     const bool sharedFolder = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-    return !sharedFolder || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+    return !sharedFolder || entry.st_uid == ::geteuid() || entry.st_uid == folder.st_uid;
+}
+
+FileIdentity identityOf(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+fs::path folderOf(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// Makes a change of the folder's entries reach the disk.
+int syncFolder(const fs::path& folder) {
+    const int fd = openNoInterrupt(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return 0; // a folder that cannot be opened cannot be flushed
+    }
+    const int result = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    return result;
 }
 
 } // namespace
@@ -153,23 +174,30 @@ int resolveTarget(const fs::path& name, Target& target) {
             return 0;
         }
         if (!S_ISLNK(info.st_mode)) {
+            if (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode)) {
+                struct stat folderInfo {};
+                if (::stat(folderOf(path).c_str(), &folderInfo) == 0 && !mayUse(info, folderInfo)) {
+                    return EACCES; // planted by a third user in a shared folder
+                }
+            }
             target.path = path;
             target.kind = kindOf(info.st_mode);
             target.hardLinked = S_ISREG(info.st_mode) && info.st_nlink > 1;
             target.mode = info.st_mode & 07777;
             target.owner = info.st_uid;
             target.group = info.st_gid;
+            target.identity = identityOf(info);
             return 0;
         }
         if (hop == maxLinkHops) {
             return ELOOP;
         }
-        const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+        const fs::path folder = folderOf(path);
         struct stat folderInfo {};
         if (::stat(folder.c_str(), &folderInfo) != 0) {
             return errno;
         }
-        if (!mayFollow(info, folderInfo)) {
+        if (!mayUse(info, folderInfo)) {
             return EACCES;
         }
         std::vector<char> text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
@@ -280,6 +308,15 @@ int WritableFile::flushToDisk() {
     return ::fsync(static_cast<int>(m_handle)) == 0 ? 0 : errno;
 }
 
+int WritableFile::identify(FileIdentity& identity) const {
+    struct stat info {};
+    if (::fstat(static_cast<int>(m_handle), &info) != 0) {
+        return errno;
+    }
+    identity = identityOf(info);
+    return 0;
+}
+
 int WritableFile::close() {
     const int fd = static_cast<int>(m_handle);
     m_handle = -1;
@@ -309,7 +346,8 @@ int openInPlace(const Target& target, WritableFile& file) {
         return errno;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || kindOf(info.st_mode) != target.kind) {
+    if (::fstat(fd, &info) != 0 || kindOf(info.st_mode) != target.kind ||
+        (target.identity.known() && identityOf(info) != target.identity)) {
         ::close(fd); // replaced by something else since it was resolved
         return EACCES;
     }
@@ -333,14 +371,28 @@ int replaceFile(const fs::path& from, const fs::path& to) {
         return errno;
     }
     // The rename lives in the folder: without this, a power cut may bring back the old file.
-    const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
-    const int fd = openNoInterrupt(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return 0; // renamed all the same; a folder that cannot be opened cannot be flushed
+    return syncFolder(folderOf(to));
+}
+
+int renameToFreeName(const fs::path& from, const fs::path& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return syncFolder(folderOf(to));
     }
-    const int result = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-    ::close(fd);
-    return result;
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+#endif
+    // A second name made exclusively, then the first one removed: the same on any system.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return errno;
+    }
+    ::unlink(from.c_str());
+    return syncFolder(folderOf(to));
+}
+
+bool isExists(int code) {
+    return code == EEXIST;
 }
 
 void removeQuietly(const fs::path& path) {
@@ -356,6 +408,46 @@ int createNewFile(const fs::path& path, std::FILE*& file) {
     errno = 0;
     file = std::fopen(path.c_str(), "wbx");
     return file != nullptr ? 0 : streamError(Failure::Refused);
+}
+
+int openForReading(const fs::path& path, std::FILE*& file) {
+    errno = 0;
+    file = std::fopen(path.c_str(), "rb");
+    return file != nullptr ? 0 : streamError(Failure::NotFound);
+}
+
+int lockStream(std::FILE* file) {
+    return ::flock(::fileno(file), LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+
+FileLock::~FileLock() {
+    release();
+}
+
+int FileLock::tryLock(const fs::path& path) {
+    release();
+    const int fd = openNoInterrupt(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return errno;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return code;
+    }
+    m_handle = fd;
+    return 0;
+}
+
+void FileLock::release() {
+    if (m_handle != -1) {
+        ::close(static_cast<int>(m_handle)); // releases the lock
+        m_handle = -1;
+    }
+}
+
+bool isBusy(int code) {
+    return code == EWOULDBLOCK || code == EAGAIN;
 }
 
 int syncFileData(std::FILE* file) {

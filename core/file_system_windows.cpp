@@ -68,6 +68,22 @@ int lastError(int fallback = ERROR_GEN_FAILURE) {
     return code != 0 ? static_cast<int>(code) : fallback;
 }
 
+FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber,
+            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// A lock on one byte far past any end of file: it keeps no one from reading or writing the
+// file itself, only from taking the same lock.
+constexpr DWORD lockOffsetHigh = 0x7FFFFFFF;
+
+bool lockHandle(HANDLE handle) {
+    OVERLAPPED where{};
+    where.OffsetHigh = lockOffsetHigh;
+    return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                      &where) != 0;
+}
+
 } // namespace
 
 int codeOf(Failure failure) {
@@ -197,6 +213,7 @@ int resolveTarget(const fs::path& name, Target& target) {
             target.kind = TargetKind::Regular;
             target.hardLinked = info.nNumberOfLinks > 1;
             target.mode = info.dwFileAttributes;
+            target.identity = identityOf(info);
         }
     }
     CloseHandle(handle);
@@ -269,6 +286,15 @@ int WritableFile::flushToDisk() {
     return FlushFileBuffers(handleOf(m_handle)) ? 0 : lastError();
 }
 
+int WritableFile::identify(FileIdentity& identity) const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handleOf(m_handle), &info)) {
+        return lastError();
+    }
+    identity = identityOf(info);
+    return 0;
+}
+
 int WritableFile::close() {
     const HANDLE handle = handleOf(m_handle);
     m_handle = -1;
@@ -276,8 +302,9 @@ int WritableFile::close() {
 }
 
 int createTemporaryFile(const fs::path& path, WritableFile& file) {
-    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr);
+    const HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return lastError();
     }
@@ -287,10 +314,18 @@ int createTemporaryFile(const fs::path& path, WritableFile& file) {
 }
 
 int openInPlace(const Target& target, WritableFile& file) {
-    const HANDLE handle = CreateFileW(target.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        CreateFileW(target.path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return lastError();
+    }
+    if (target.identity.known()) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!GetFileInformationByHandle(handle, &info) || identityOf(info) != target.identity) {
+            CloseHandle(handle); // replaced by another file since it was resolved
+            return ERROR_ACCESS_DENIED;
+        }
     }
     file.m_handle = reinterpret_cast<std::intptr_t>(handle);
     file.m_stream = target.kind == TargetKind::Stream;
@@ -323,6 +358,18 @@ int replaceFile(const fs::path& from, const fs::path& to) {
     return 0;
 }
 
+int renameToFreeName(const fs::path& from, const fs::path& to) {
+    SetFileAttributesW(from.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return lastError();
+    }
+    return 0;
+}
+
+bool isExists(int code) {
+    return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
+}
+
 void removeQuietly(const fs::path& path) {
     DeleteFileW(path.c_str());
 }
@@ -336,9 +383,9 @@ bool ownedByThisUser(const fs::path&) {
 // Others may read and write it meanwhile, as they may a file that fopen opened.
 int createNewFile(const fs::path& path, std::FILE*& file) {
     file = nullptr;
-    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return static_cast<int>(GetLastError());
     }
@@ -360,6 +407,49 @@ int createNewFile(const fs::path& path, std::FILE*& file) {
         return code;
     }
     return 0;
+}
+
+int openForReading(const fs::path& path, std::FILE*& file) {
+    errno = 0;
+    file = _wfopen(path.c_str(), L"rb");
+    return file != nullptr ? 0 : streamError(Failure::NotFound);
+}
+
+int lockStream(std::FILE* file) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return handle != INVALID_HANDLE_VALUE && lockHandle(handle) ? 0 : lastError();
+}
+
+FileLock::~FileLock() {
+    release();
+}
+
+int FileLock::tryLock(const fs::path& path) {
+    release();
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return lastError();
+    }
+    if (!lockHandle(handle)) {
+        const int code = lastError(ERROR_LOCK_VIOLATION);
+        CloseHandle(handle);
+        return code;
+    }
+    m_handle = reinterpret_cast<std::intptr_t>(handle);
+    return 0;
+}
+
+void FileLock::release() {
+    if (m_handle != -1) {
+        CloseHandle(handleOf(m_handle)); // releases the lock
+        m_handle = -1;
+    }
+}
+
+bool isBusy(int code) {
+    return code == ERROR_LOCK_VIOLATION || code == ERROR_SHARING_VIOLATION;
 }
 
 // The C library reports in errno values of its own, not in system codes: the system's code

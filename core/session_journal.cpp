@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace kiru {
@@ -57,7 +58,8 @@ std::string endLineText(const std::optional<TimeOfDay>& end) {
 std::optional<TimeOfDay> parseStamp(std::string_view text) {
     std::uint16_t parts[4] = {};
     for (int i = 0; i < 4; ++i) {
-        const auto [next, error] = std::from_chars(text.data(), text.data() + text.size(), parts[i]);
+        const auto [next, error] =
+            std::from_chars(text.data(), text.data() + text.size(), parts[i]);
         if (error != std::errc() || next == text.data()) {
             return std::nullopt;
         }
@@ -99,8 +101,7 @@ std::optional<JournalHead> parseHead(std::string_view& text) {
     const auto endLine = takeLine(text);
     const auto header = takeLine(text);
     if (!startLine || !endLine || !header || !startLine->starts_with(startLabel) ||
-        !endLine->starts_with(endLabel) ||
-        std::string(*header) + "\r\n" != dataFileHeaderLine()) {
+        !endLine->starts_with(endLabel) || std::string(*header) + "\r\n" != dataFileHeaderLine()) {
         return std::nullopt;
     }
     const auto start = parseStamp(startLine->substr(startLabel.size()));
@@ -109,6 +110,47 @@ std::optional<JournalHead> parseHead(std::string_view& text) {
     }
     return JournalHead{*start, parseStamp(endLine->substr(endLabel.size()))};
 }
+
+// Why a journal could not be written, as the user can act on it: the part of the path that
+// is a file where a folder should be, a folder that is not there, else the system's words.
+std::string failureReason(int systemCode, const fs::path& path) {
+    std::error_code error;
+    fs::path missing;
+    for (fs::path folder = path.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        const fs::file_status status = fs::status(folder, error);
+        if (fs::exists(status)) {
+            if (!fs::is_directory(status)) {
+                return folder.string() + " is a file, not a folder";
+            }
+            break;
+        }
+        missing = folder;
+        if (folder == folder.parent_path()) {
+            break;
+        }
+    }
+    if (!missing.empty()) {
+        return "the folder " + missing.string() + " does not exist";
+    }
+    std::string text = std::system_category().message(systemCode);
+    while (!text.empty() && (text.back() == '.' || text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text + " (" + dataFileErrorMessage(systemCode) + ")";
+}
+
+// The name for the attempt-th try of a taken name: "<stem>_<attempt><extension>".
+fs::path numbered(const fs::path& path, int attempt) {
+    if (attempt == 1) {
+        return path;
+    }
+    fs::path name = path.stem();
+    name += "_" + std::to_string(attempt);
+    name += path.extension();
+    return path.parent_path() / name;
+}
+
+constexpr int maxNameAttempts = 1000;
 
 } // namespace
 
@@ -130,6 +172,7 @@ SessionJournal::~SessionJournal() {
 void SessionJournal::beginSession(const fs::path& path, const TimeOfDay& programStart) {
     {
         std::lock_guard lock(m_mutex);
+        m_createdPath.clear(); // until the writer has created this session's file
         m_begins.push_back({path, programStart});
         m_entries.push_back({Kind::Begin, 0, 0});
     }
@@ -172,6 +215,11 @@ bool SessionJournal::flush(std::chrono::milliseconds timeout) {
 std::uint64_t SessionJournal::flushedRows() const {
     std::lock_guard lock(m_mutex);
     return m_flushedRows;
+}
+
+fs::path SessionJournal::createdPath() const {
+    std::lock_guard lock(m_mutex);
+    return m_createdPath;
 }
 
 std::optional<std::string> SessionJournal::takeError() {
@@ -253,9 +301,28 @@ void SessionJournal::openFile(const Begin& begin) {
     m_rowCount = 0;
     m_failed = false;
     m_text.clear();
-    if (const int code = files::createNewFile(m_path, m_file); code != 0) {
-        failWith(code);
-        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_createdPath.clear();
+    }
+    const fs::path asked = begin.path;
+    for (int attempt = 1;; ++attempt) {
+        m_path = numbered(asked, attempt);
+        const int code = files::createNewFile(m_path, m_file);
+        if (code == 0) {
+            break;
+        }
+        if (!files::isExists(code) || attempt == maxNameAttempts) {
+            m_path = asked;
+            failWith(code);
+            return;
+        }
+    }
+    // Held until the file is closed; a file system without locks only loses that guard.
+    files::lockStream(m_file);
+    {
+        std::lock_guard lock(m_mutex);
+        m_createdPath = m_path;
     }
     std::setvbuf(m_file, nullptr, _IONBF, 0); // the rows are written in blocks of our own
     m_text = formatDataFileStampLine(startLabel, begin.programStart);
@@ -312,50 +379,252 @@ void SessionJournal::failWith(int systemCode) {
     std::lock_guard lock(m_mutex);
     if (!m_error) {
         m_error = "Could not write the session journal " + m_path.string() + ": " +
-                  dataFileErrorMessage(systemCode);
+                  failureReason(systemCode, m_path);
     }
 }
 
+namespace {
+
+constexpr std::size_t readBlockSize = std::size_t{1} << 20;
+// Longer than any row: a line that grows past this is damage, dropped as it is read.
+constexpr std::size_t longestLine = 4096;
+// The shortest row, "1; 0;0" with its CR LF: what a row lost in damaged bytes took at least.
+constexpr std::uint64_t shortestRow = 8;
+
+// A row exactly as the writer formats it: its number and values, or nullopt.
+struct ParsedRow {
+    std::uint64_t number;
+    std::int32_t sensorTimeMs;
+    std::int32_t distance;
+};
+
+std::optional<ParsedRow> parseRow(std::string_view line, std::string& expected) {
+    const std::size_t semicolon = line.find(';');
+    if (semicolon == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::size_t second = line.find(';', semicolon + 1);
+    if (second == std::string_view::npos || semicolon + 2 > second) {
+        return std::nullopt;
+    }
+    ParsedRow row{};
+    const char* begin = line.data();
+    if (std::from_chars(begin, begin + semicolon, row.number).ec != std::errc() ||
+        std::from_chars(begin + semicolon + 2, begin + second, row.sensorTimeMs).ec !=
+            std::errc() ||
+        std::from_chars(begin + second + 1, begin + line.size(), row.distance).ec != std::errc() ||
+        row.number == 0 || row.number > 0xFFFFFFFFu) {
+        return std::nullopt;
+    }
+    expected.clear();
+    appendDataFileRow(expected, row.number, row.sensorTimeMs, row.distance);
+    if (std::string_view(expected).substr(0, expected.size() - 2) != line) {
+        return std::nullopt;
+    }
+    return row;
+}
+
+} // namespace
+
+JournalReadCancelled::JournalReadCancelled()
+    : DataFileError("cancelled", files::codeOf(files::Failure::Refused)) {}
+
+JournalReader::~JournalReader() {
+    if (m_file != nullptr) {
+        std::fclose(m_file);
+    }
+}
+
+bool JournalReader::open(const fs::path& path) {
+    if (m_file != nullptr) {
+        std::fclose(m_file);
+    }
+    std::error_code error;
+    // Never a FIFO or a device, whose read could wait for ever.
+    if (!fs::is_regular_file(path, error) || files::openForReading(path, m_file) != 0) {
+        return false;
+    }
+    m_size = fs::file_size(path, error);
+    std::string head(256, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), m_file));
+    std::string_view text = head;
+    const auto parsed = parseHead(text);
+    if (!parsed) {
+        std::fclose(m_file);
+        m_file = nullptr;
+        return false;
+    }
+    m_programStart = parsed->programStart;
+    m_end = parsed->end;
+    m_rowsOffset = static_cast<long>(head.size() - text.size());
+    rewind();
+    return true;
+}
+
+void JournalReader::rewind() {
+    m_buffer.clear();
+    m_position = 0;
+    m_consumed = static_cast<std::uintmax_t>(m_rowsOffset);
+    m_atEnd = false;
+    m_inLongLine = false;
+    m_lastNumber = 0;
+    m_inSync = true;
+    m_skippedSinceRow = 0;
+    m_unreadable = 0;
+    m_rowsRead = 0;
+    if (m_file != nullptr && std::fseek(m_file, m_rowsOffset, SEEK_SET) != 0) {
+        m_atEnd = true;
+    }
+}
+
+bool JournalReader::fill() {
+    if (m_atEnd || m_file == nullptr) {
+        return false;
+    }
+    if (m_progress && !m_progress(m_consumed, m_size)) {
+        throw JournalReadCancelled();
+    }
+    m_buffer.erase(0, m_position);
+    m_position = 0;
+    const std::size_t kept = m_buffer.size();
+    m_buffer.resize(kept + readBlockSize);
+    errno = 0;
+    const std::size_t count = std::fread(m_buffer.data() + kept, 1, readBlockSize, m_file);
+    m_buffer.resize(kept + count);
+    m_consumed += count;
+    if (count < readBlockSize) {
+        if (std::ferror(m_file)) {
+            const int code = files::streamError(files::Failure::DeviceError);
+            throw DataFileError(dataFileErrorMessage(code), code);
+        }
+        m_atEnd = true;
+    }
+    return count > 0;
+}
+
+// The next CR LF ended line; complete is false for a line that is only part of a damaged
+// longer one (or a torn last line), whose bytes are left out.
+bool JournalReader::nextLine(std::string_view& line, bool& complete) {
+    for (;;) {
+        const std::size_t end = m_buffer.find("\r\n", m_position);
+        if (end != std::string::npos) {
+            line = std::string_view(m_buffer).substr(m_position, end - m_position);
+            m_position = end + 2;
+            complete = !std::exchange(m_inLongLine, false);
+            return true;
+        }
+        const std::size_t waiting = m_buffer.size() - m_position;
+        if (waiting > longestLine) {
+            // Damage without a line end: count it and keep only a possible CR.
+            const std::size_t dropped = waiting - 1;
+            m_unreadable += dropped;
+            m_skippedSinceRow += dropped;
+            m_inSync = false;
+            m_position += dropped;
+            m_inLongLine = true;
+        }
+        if (!fill()) {
+            const std::size_t rest = m_buffer.size() - m_position;
+            m_unreadable += rest; // a torn last row
+            m_position = m_buffer.size();
+            return false;
+        }
+    }
+}
+
+bool JournalReader::next(std::int32_t& sensorTimeMs, std::int32_t& distance) {
+    std::string_view line;
+    bool complete = true;
+    while (nextLine(line, complete)) {
+        const std::optional<ParsedRow> row =
+            complete ? parseRow(line, m_expected) : std::optional<ParsedRow>();
+        // In step, a row must carry the next number. After damage, the rows lost in it took
+        // at least shortestRow bytes each: a number further ahead than that is damage too.
+        const bool fits =
+            row && (row->number == m_lastNumber + 1 ||
+                    (!m_inSync && row->number > m_lastNumber &&
+                     row->number - m_lastNumber - 1 <= m_skippedSinceRow / shortestRow + 1));
+        if (!fits) {
+            m_unreadable += line.size() + 2;
+            m_skippedSinceRow += line.size() + 2;
+            m_inSync = false;
+            continue;
+        }
+        m_lastNumber = row->number;
+        ++m_rowsRead;
+        m_inSync = true;
+        m_skippedSinceRow = 0;
+        sensorTimeMs = row->sensorTimeMs;
+        distance = row->distance;
+        return true;
+    }
+    if (m_progress && !m_progress(m_size, m_size)) {
+        throw JournalReadCancelled();
+    }
+    return false;
+}
+
 std::optional<JournalContent> readJournal(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    JournalReader reader;
+    if (!reader.open(path)) {
         return std::nullopt;
     }
-    const std::string content{std::istreambuf_iterator<char>(in),
-                              std::istreambuf_iterator<char>()};
-    std::string_view text = content;
-    const auto head = parseHead(text);
-    if (!head) {
+    JournalContent journal{reader.programStart(), reader.end(), {}, {}, 0};
+    std::int32_t time = 0;
+    std::int32_t distance = 0;
+    try {
+        while (reader.next(time, distance)) {
+            journal.sensorTimes.push_back(time);
+            journal.distances.push_back(distance);
+        }
+    } catch (const DataFileError&) {
         return std::nullopt;
     }
-    JournalContent journal{head->programStart, head->end, {}, {}};
-    std::string expected;
-    while (const auto line = takeLine(text)) {
-        // A row must be exactly what the writer formats for its number; anything else ends
-        // the readable part (a torn write, a file changed by hand).
-        std::int32_t values[2] = {};
-        const std::size_t semicolon = line->find(';');
-        const std::size_t second = line->find(';', semicolon + 1);
-        if (semicolon == std::string_view::npos || second == std::string_view::npos ||
-            semicolon + 2 > second) {
-            break;
-        }
-        const char* timeBegin = line->data() + semicolon + 2;
-        const char* distanceBegin = line->data() + second + 1;
-        if (std::from_chars(timeBegin, line->data() + second, values[0]).ec != std::errc() ||
-            std::from_chars(distanceBegin, line->data() + line->size(), values[1]).ec !=
-                std::errc()) {
-            break;
-        }
-        expected.clear();
-        appendDataFileRow(expected, journal.sensorTimes.size() + 1, values[0], values[1]);
-        if (std::string_view(expected).substr(0, expected.size() - 2) != *line) {
-            break;
-        }
-        journal.sensorTimes.push_back(values[0]);
-        journal.distances.push_back(values[1]);
-    }
+    journal.unreadableBytes = reader.unreadableBytes();
     return journal;
+}
+
+std::optional<JournalSummary> summarizeJournal(const fs::path& path,
+                                               const JournalProgress& progress) {
+    JournalReader reader;
+    if (!reader.open(path)) {
+        return std::nullopt;
+    }
+    reader.setProgress(progress);
+    JournalSummary summary;
+    summary.programStart = reader.programStart();
+    summary.end = reader.end();
+    summary.sizeBytes = reader.size();
+    std::int32_t time = 0;
+    std::int32_t distance = 0;
+    while (reader.next(time, distance)) {
+        if (summary.readings++ == 0) {
+            summary.firstSensorTimeMs = time;
+        }
+        summary.lastSensorTimeMs = time;
+    }
+    summary.unreadableBytes = reader.unreadableBytes();
+    return summary;
+}
+
+JournalSaved saveJournalAsDataFile(const fs::path& journal, const std::string& output,
+                                   const TimeOfDay& end, const JournalProgress& progress,
+                                   const SaveClaim& claim) {
+    JournalReader reader;
+    if (!reader.open(journal)) {
+        throw DataFileError(journal.string() + " is not a journal of readings",
+                            files::codeOf(files::Failure::Refused));
+    }
+    // Two passes where the save sizes the file first: the progress runs over both.
+    reader.setProgress(progress);
+    writeDataFile(output, reader, reader.programStart(), end, claim);
+    // The last pass has just ended: its counts are those of the file written.
+    return {reader.rowsRead(), reader.unreadableBytes()};
+}
+
+bool journalInUse(const fs::path& path) {
+    files::FileLock lock;
+    return files::isBusy(lock.tryLock(path));
 }
 
 bool journalEndedCleanly(const fs::path& path) {
@@ -380,8 +649,8 @@ bool markJournalEnded(const fs::path& path, const TimeOfDay& end) {
     }
     const std::size_t offset = head.find("\r\n") + 2;
     const std::string line = endLineText(end);
-    if (head.compare(offset, endLabel.size() + stampWidth + 2, endLineText(std::nullopt) + "\r\n") !=
-        0) {
+    if (head.compare(offset, endLabel.size() + stampWidth + 2,
+                     endLineText(std::nullopt) + "\r\n") != 0) {
         return journalEndedCleanly(path); // already complete, or not ours to change
     }
     file.seekp(static_cast<std::streamoff>(offset));

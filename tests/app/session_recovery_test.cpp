@@ -3,12 +3,16 @@
 // At start-up, a measurement that was cut off is offered back: Save… writes what a manual
 // save would have, Later keeps it, Discard removes it; old clean sessions are pruned.
 #include "app/session_recovery.h"
+#include "app/unsaved_sessions_dialog.h"
 #include "core/data_file.h"
 #include "core/session_journal.h"
+#include "tests/support/window_driver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <chrono>
 #include <filesystem>
@@ -60,6 +64,13 @@ protected:
             return choice;
         };
     }
+    std::vector<QString> confirmations;
+    DiscardConfirmation confirm(bool yes) {
+        return [this, yes](QWidget*, const QString& text) {
+            confirmations.push_back(text);
+            return yes;
+        };
+    }
 
     QTemporaryDir folder;
     QTemporaryDir saved;
@@ -72,8 +83,9 @@ TEST_F(SessionRecoveryTest, SaveWritesTheRowsAManualSaveWouldHave) {
     writeDataFile(local(manual), store, programStart, currentTimeOfDay());
 
     const QString recovered = saved.filePath(QStringLiteral("recovered.csv"));
-    offerUnsavedSessions(folder.path(), nullptr, answer(RecoveryChoice::Save),
-                         [&](QWidget*) { return std::optional<QString>(recovered); });
+    offerUnsavedSessions(
+        folder.path(), nullptr, answer(RecoveryChoice::Save),
+        [&](QWidget*) { return std::optional<QString>(recovered); }, confirm(false));
 
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].startsWith(QStringLiteral("The last measurement (250 readings, started ")))
@@ -88,28 +100,55 @@ TEST_F(SessionRecoveryTest, SaveWritesTheRowsAManualSaveWouldHave) {
     // Saved: the journal is a clean session now, not offered again.
     EXPECT_TRUE(journalEndedCleanly(local(journal)));
     asked.clear();
-    offerUnsavedSessions(folder.path(), nullptr, answer(RecoveryChoice::Save),
-                         [](QWidget*) { return std::optional<QString>(); });
+    offerUnsavedSessions(
+        folder.path(), nullptr, answer(RecoveryChoice::Save),
+        [](QWidget*) { return std::optional<QString>(); }, confirm(false));
     EXPECT_TRUE(asked.empty());
 }
 
 TEST_F(SessionRecoveryTest, LaterKeepsItAndACancelledSaveToo) {
     const QString journal = cutOffJournal(QStringLiteral("2026-12-17_07-45-12.csv"), 3);
-    offerUnsavedSessions(folder.path(), nullptr, answer(RecoveryChoice::Later),
-                         [](QWidget*) { return std::optional<QString>(); });
-    offerUnsavedSessions(folder.path(), nullptr, answer(RecoveryChoice::Save),
-                         [](QWidget*) { return std::optional<QString>(); });
+    offerUnsavedSessions(
+        folder.path(), nullptr, answer(RecoveryChoice::Later),
+        [](QWidget*) { return std::optional<QString>(); }, confirm(false));
+    offerUnsavedSessions(
+        folder.path(), nullptr, answer(RecoveryChoice::Save),
+        [](QWidget*) { return std::optional<QString>(); }, confirm(false));
     EXPECT_EQ(asked.size(), 2u) << "offered again at the next start";
     EXPECT_TRUE(QFileInfo::exists(journal));
     EXPECT_FALSE(journalEndedCleanly(local(journal)));
 }
 
-TEST_F(SessionRecoveryTest, DiscardRemovesIt) {
-    const QString journal = cutOffJournal(QStringLiteral("2026-12-17_07-45-12.csv"), 3);
-    offerUnsavedSessions(folder.path(), nullptr, answer(RecoveryChoice::Discard),
-                         [](QWidget*) { return std::optional<QString>(); });
-    EXPECT_EQ(asked.size(), 1u);
-    EXPECT_FALSE(QFileInfo::exists(journal));
+// Discard asks once more, naming what is lost; only a confirmed discard removes it.
+TEST_F(SessionRecoveryTest, DiscardRemovesItOnlyOnceConfirmed) {
+    for (const bool confirmed : {false, true}) {
+        const QString journal = cutOffJournal(QStringLiteral("2026-12-17_07-45-12.csv"), 3);
+        confirmations.clear();
+        offerUnsavedSessions(
+            folder.path(), nullptr, answer(RecoveryChoice::Discard),
+            [](QWidget*) { return std::optional<QString>(); }, confirm(confirmed));
+        ASSERT_EQ(confirmations.size(), 1u);
+        EXPECT_TRUE(confirmations[0].startsWith(
+            QStringLiteral("Discard the 3 readings of the measurement started ")))
+            << confirmations[0].toStdString();
+        EXPECT_EQ(QFileInfo::exists(journal), !confirmed);
+        QFile::remove(journal);
+    }
+}
+
+// A journal that another station is writing right now is neither offered nor removed.
+TEST_F(SessionRecoveryTest, ARunningStationsJournalIsLeftAlone) {
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("2026-12-17_07-45-12.csv"));
+    SessionJournal live(1h);
+    live.beginSession(local(path), programStart);
+    live.append(500, 20);
+    ASSERT_TRUE(live.flush(10s));
+    offerUnsavedSessions(
+        folder.path(), nullptr, answer(RecoveryChoice::Discard),
+        [](QWidget*) { return std::optional<QString>(); }, confirm(true));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_TRUE(findUnsavedSessions(folder.path(), nullptr).empty());
 }
 
 TEST_F(SessionRecoveryTest, EveryCutOffMeasurementIsOfferedNewestFirstAndOnlyThose) {
@@ -118,8 +157,9 @@ TEST_F(SessionRecoveryTest, EveryCutOffMeasurementIsOfferedNewestFirstAndOnlyTho
     cutOffJournal(QStringLiteral("2026-12-17_08-00-00.csv"), 0); // killed before a flush
     {
         SessionJournal clean;
-        clean.beginSession(local(QDir(folder.path()).filePath(QStringLiteral("2026-12-17_09-00-00.csv"))),
-                           programStart);
+        clean.beginSession(
+            local(QDir(folder.path()).filePath(QStringLiteral("2026-12-17_09-00-00.csv"))),
+            programStart);
         clean.append(500, 20);
         clean.endSession(programStart);
     }
@@ -128,14 +168,60 @@ TEST_F(SessionRecoveryTest, EveryCutOffMeasurementIsOfferedNewestFirstAndOnlyTho
     notOurs.write("the user's own notes\n");
     notOurs.close();
 
-    offerUnsavedSessions(folder.path(), nullptr, answer(RecoveryChoice::Later),
-                         [](QWidget*) { return std::optional<QString>(); });
+    offerUnsavedSessions(
+        folder.path(), nullptr, answer(RecoveryChoice::Later),
+        [](QWidget*) { return std::optional<QString>(); }, confirm(false));
     ASSERT_EQ(asked.size(), 2u);
-    EXPECT_TRUE(asked[0].contains(QStringLiteral("(5 readings,")));
-    EXPECT_TRUE(asked[1].contains(QStringLiteral("(2 readings,")));
-    EXPECT_FALSE(QFileInfo::exists(QDir(folder.path()).filePath(QStringLiteral("2026-12-17_08-00-00.csv"))))
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Measurement 1 of 2 (5 readings, started ")))
+        << asked[0].toStdString();
+    EXPECT_TRUE(asked[1].startsWith(QStringLiteral("Measurement 2 of 2 (2 readings, started ")))
+        << asked[1].toStdString();
+    EXPECT_FALSE(
+        QFileInfo::exists(QDir(folder.path()).filePath(QStringLiteral("2026-12-17_08-00-00.csv"))))
         << "nothing in it to save";
     EXPECT_TRUE(notOurs.exists());
+}
+
+// "Unsaved measurements…": every unsaved measurement with its start, readings, duration and
+// size; Save…, Open in kiru-view and Discard act on the chosen one.
+TEST_F(SessionRecoveryTest, TheListSavesOpensAndDiscards) {
+    cutOffJournal(QStringLiteral("2026-12-16_10-00-00.csv"), 2);
+    const QString middle = cutOffJournal(QStringLiteral("2026-12-17_07-45-12.csv"), 10);
+    const QString newest = cutOffJournal(QStringLiteral("2026-12-17_08-00-00.csv"), 4);
+    QStringList viewed;
+    bool discard = false;
+    const QString target = saved.filePath(QStringLiteral("from-list.csv"));
+    UnsavedSessionsDialog dialog(
+        folder.path(), [&](QWidget*) { return std::optional<QString>(target); },
+        [&](QWidget*, const QString&) { return discard; },
+        [&](const QString& journal) {
+            viewed << journal;
+            return true;
+        });
+    dialog.reload();
+    auto* table = test::child<QTableWidget>(dialog, "sessionTable");
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("4"));
+    EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("10"));
+    EXPECT_EQ(table->item(1, 2)->text(), QStringLiteral("0:00:02")) << "330 ms apart";
+    EXPECT_FALSE(table->item(1, 3)->text().isEmpty());
+
+    table->selectRow(0);
+    test::child<QPushButton>(dialog, "openButton")->click();
+    EXPECT_EQ(viewed, QStringList{newest});
+
+    test::child<QPushButton>(dialog, "discardButton")->click();
+    EXPECT_EQ(table->rowCount(), 3) << "not confirmed";
+    discard = true;
+    test::child<QPushButton>(dialog, "discardButton")->click();
+    EXPECT_EQ(table->rowCount(), 2);
+    EXPECT_FALSE(QFileInfo::exists(newest));
+
+    table->selectRow(0);
+    test::child<QPushButton>(dialog, "saveButton")->click();
+    EXPECT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(linesOf(target).size(), 3 + 10 + 1);
+    EXPECT_TRUE(journalEndedCleanly(local(middle)));
 }
 
 TEST(SessionPruning, KeepsTheNewestCleanSessionsAndEveryUnsavedOne) {
@@ -143,7 +229,9 @@ TEST(SessionPruning, KeepsTheNewestCleanSessionsAndEveryUnsavedOne) {
     const TimeOfDay stamp{12, 0, 0, 0};
     auto journalAt = [&](int day, bool ended) {
         const QString path =
-            QDir(folder.path()).filePath(QStringLiteral("2026-11-%1_12-00-00.csv").arg(day, 2, 10, QLatin1Char('0')));
+            QDir(folder.path())
+                .filePath(
+                    QStringLiteral("2026-11-%1_12-00-00.csv").arg(day, 2, 10, QLatin1Char('0')));
         SessionJournal journal;
         journal.beginSession(local(path), stamp);
         journal.append(1000, day);

@@ -220,6 +220,78 @@ INSTANTIATE_TEST_SUITE_P(
                     SharedFolderLink{"OtherUsersLinkInPlainFolder", fs::perms::all, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What another user put at the name in a sticky, world-writable folder (a FIFO to read the
+// readings, a file open to all to keep them) is refused as the system refuses such a link,
+// and left as it is; this user's own file there, or another user's in a plain folder, is
+// written.
+struct PlantedEntry {
+    const char* name;
+    bool fifo;
+    fs::perms folderMode;
+    bool plantedByNobody;
+    bool written;
+};
+
+void PrintTo(const PlantedEntry& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PlantedInSharedFolder : public DataFileTest,
+                              public testing::WithParamInterface<PlantedEntry> {};
+
+TEST_P(PlantedInSharedFolder, IsWrittenOnlyWhereTheSystemWouldOpenIt) {
+    REQUIRE_ROOT();
+    const fs::path shared = folder / "shared";
+    fs::create_directory(shared);
+    fs::permissions(folder, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    fs::permissions(shared, GetParam().folderMode, fs::perm_options::replace);
+    const fs::path planted = shared / "data.csv";
+    const auto plant = [&] {
+        if (GetParam().fifo) {
+            return ::mkfifo(planted.c_str(), 0666) == 0 && ::chmod(planted.c_str(), 0666) == 0;
+        }
+        std::ofstream(planted) << "planted";
+        return ::chmod(planted.c_str(), 0666) == 0;
+    };
+    ASSERT_TRUE(GetParam().plantedByNobody ? asNobody(plant) : plant());
+    // A reader, so that a FIFO that is wrongly written does not fail for want of one.
+    int reader = -1;
+    if (GetParam().fifo) {
+        reader = ::open(planted.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+    }
+
+    fill(store, {{830, 148}});
+    const std::string error = saveError(planted);
+    std::string received;
+    if (reader >= 0) {
+        char buffer[256];
+        const ssize_t count = ::read(reader, buffer, sizeof buffer);
+        received.assign(buffer, count > 0 ? static_cast<std::size_t>(count) : 0);
+        ::close(reader);
+    }
+    if (GetParam().written) {
+        EXPECT_EQ(error, "");
+        EXPECT_EQ((GetParam().fifo ? received : readFile(planted)).substr(0, 11), "Start time:");
+    } else {
+        EXPECT_EQ(error, "Access denied");
+        EXPECT_EQ(received, "");
+        if (!GetParam().fifo) {
+            EXPECT_EQ(readFile(planted), "planted");
+        }
+        EXPECT_THROW(checkDataFileTarget(planted.string()), DataFileError);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlantedInSharedFolder,
+    testing::Values(PlantedEntry{"OtherUsersFifoInStickyFolder", true, sharedTmp, true, false},
+                    PlantedEntry{"OtherUsersFileInStickyFolder", false, sharedTmp, true, false},
+                    PlantedEntry{"OwnFileInStickyFolder", false, sharedTmp, false, true},
+                    PlantedEntry{"OwnFifoInStickyFolder", true, sharedTmp, false, true},
+                    PlantedEntry{"OtherUsersFileInPlainFolder", false, fs::perms::all, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A block device is never written, named directly or through a link. The device number
 // belongs to no driver, so that a fault cannot reach a real disk.
 TEST_F(DataFileTest, BlockDeviceIsRefused) {

@@ -182,3 +182,87 @@ TEST(DataFileErrorType, CarriesCodeAndMessage) {
 
 } // namespace
 } // namespace kiru
+
+namespace kiru {
+namespace {
+
+using namespace test;
+
+// A writer that keeps one file as its own over several saves (kiru-record's output) replaces
+// only that file: another file put at the name since, or a file created there while the
+// first save wrote, is refused and left as it is, unless others may be replaced.
+TEST_F(DataFileTest, ASaveUnderAClaimReplacesOnlyItsOwnFile) {
+    fill(store, {{830, 148}, {1160, 151}});
+    const fs::path path = folder / "out.csv";
+    const fs::path other = folder / "other.csv";
+    const struct {
+        const char* name;
+        bool plantOther; // another file at the name before the next save
+        bool replaceOthers;
+        bool replaced;
+    } cases[] = {
+        {"own file", false, false, true},
+        {"another file", true, false, false},
+        {"another file, others may be replaced", true, true, true},
+    };
+    for (const auto& c : cases) {
+        fs::remove(path);
+        SaveClaim claim;
+        claim.replaceOthers = c.replaceOthers;
+        claim.own = writeDataFile(path.string(), store, start, end, claim);
+        ASSERT_TRUE(claim.own.known()) << c.name;
+        if (c.plantOther) {
+            writeFile(other, "someone else's");
+            fs::rename(other, path);
+        }
+        const std::string before = readFile(path);
+        bool refused = false;
+        try {
+            claim.own = writeDataFile(path.string(), store, start, end, claim);
+        } catch (const DataFileError& error) {
+            refused = true;
+            EXPECT_EQ(std::string(error.what()),
+                      "another file has taken its name since the last save; it is left as it is");
+        }
+        EXPECT_EQ(refused, !c.replaced) << c.name;
+        EXPECT_EQ(readFile(path) == before, !c.replaced || !c.plantOther) << c.name;
+    }
+
+    // Nothing there at the start, a file there by the first save: not replaced either.
+    fs::remove(path);
+    writeFile(path, "created meanwhile");
+    SaveClaim first;
+    first.replaceOthers = false;
+    EXPECT_THROW(writeDataFile(path.string(), store, start, end, first), DataFileError);
+    EXPECT_EQ(readFile(path), "created meanwhile");
+}
+
+// A finished file in the data file's layout becomes the data file by a rename: no second copy,
+// and an existing file of the writer's own is replaced.
+TEST_F(DataFileTest, AFinishedFileIsRenamedIntoPlace) {
+    fill(store, {{830, 148}});
+    const fs::path finished = folder / "journal.csv";
+    const fs::path path = folder / "out.csv";
+    const std::string content = formatDataFile(store, start, end);
+    writeFile(finished, content);
+    SaveClaim claim;
+    claim.replaceOthers = false;
+    claim.own = writeDataFile(path.string(), store, start, start, claim); // a checkpoint
+    const auto renamed = renameIntoDataFile(finished.string(), path.string(), claim);
+    ASSERT_TRUE(renamed);
+    EXPECT_FALSE(fs::exists(finished));
+    EXPECT_EQ(readFile(path), content);
+    EXPECT_NE(*renamed, claim.own) << "the journal's own file, not a copy in the old one";
+
+    // Someone else's file at the name: refused, both left as they are.
+    writeFile(finished, content);
+    writeFile(folder / "other.csv", "someone else's");
+    fs::rename(folder / "other.csv", path);
+    claim.own = *renamed;
+    EXPECT_THROW(renameIntoDataFile(finished.string(), path.string(), claim), DataFileError);
+    EXPECT_EQ(readFile(path), "someone else's");
+    EXPECT_EQ(readFile(finished), content);
+}
+
+} // namespace
+} // namespace kiru

@@ -43,9 +43,9 @@ TEST(DataFileErrorMessage, WindowsMapping) {
     EXPECT_NE(other.find("(system error 50)"), std::string::npos) << other;
 }
 
-// The journal writes through the C library, whose error numbers are not system codes: a
-// taken name must read "Access denied", not the system's text for the same number.
-TEST_F(DataFileTest, JournalAtATakenNameIsAccessDeniedAndLeavesTheFile) {
+// The journal's file is created by the system, so that a taken name is told apart from other
+// failures: the journal takes the next free name and the user's file is left as it is.
+TEST_F(DataFileTest, JournalAtATakenNameGoesToAFreeOneAndLeavesTheFile) {
     const fs::path taken = folder / "taken.csv";
     writeFile(taken, "the user's own file");
     SessionJournal journal;
@@ -53,10 +53,10 @@ TEST_F(DataFileTest, JournalAtATakenNameIsAccessDeniedAndLeavesTheFile) {
     journal.append(830, 148);
     journal.endSession(end);
     ASSERT_TRUE(journal.flush(std::chrono::seconds(10)));
-    const auto error = journal.takeError();
-    ASSERT_TRUE(error);
-    EXPECT_EQ(*error, "Could not write the session journal " + taken.string() + ": Access denied");
+    EXPECT_FALSE(journal.takeError());
+    EXPECT_EQ(journal.createdPath(), folder / "taken_2.csv");
     EXPECT_EQ(readFile(taken), "the user's own file");
+    EXPECT_EQ(readFile(folder / "taken_2.csv").substr(0, 11), "Start time:");
 }
 
 // Replacing an existing file leaves exactly the new content and no temporary file.

@@ -130,33 +130,172 @@ TEST_F(SessionJournalTest, EachSessionGetsItsOwnFileAndABusyNameIsNotOverwritten
     EXPECT_EQ(readJournal(path)->sensorTimes, std::vector<std::int32_t>{500});
     EXPECT_EQ(readJournal(second)->sensorTimes, (std::vector<std::int32_t>{600, 700}));
     EXPECT_EQ(readFile(taken), "the user's own file");
-    const auto error = journal.takeError();
-    ASSERT_TRUE(error);
-    EXPECT_EQ(*error, "Could not write the session journal " + taken.string() + ": Access denied");
+    // The taken name's session went to the next free name, and says so.
+    const fs::path free = folder / "taken_2.csv";
+    EXPECT_EQ(journal.createdPath(), free);
+    EXPECT_EQ(readJournal(free)->sensorTimes, std::vector<std::int32_t>{800});
+    EXPECT_FALSE(journal.takeError());
 }
 
-TEST_F(SessionJournalTest, ReadingStopsAtATornOrAlteredRow) {
+// Two writers (two stations, two recorders) asking for one name in the same second each get
+// a file of their own, and each holds its file locked while its session is open.
+TEST_F(SessionJournalTest, WritersOfOneNameGetFilesOfTheirOwnAndHoldThemLocked) {
+    SessionJournal first(1h);
+    SessionJournal second(1h);
+    first.beginSession(path, programStart);
+    first.append(500, 10);
+    ASSERT_TRUE(first.flush(10s));
+    second.beginSession(path, programStart);
+    second.append(600, 20);
+    ASSERT_TRUE(second.flush(10s));
+
+    ASSERT_EQ(first.createdPath(), path);
+    ASSERT_NE(second.createdPath(), path);
+    EXPECT_TRUE(journalInUse(first.createdPath()));
+    EXPECT_TRUE(journalInUse(second.createdPath()));
+    EXPECT_EQ(readJournal(path)->sensorTimes, std::vector<std::int32_t>{500});
+    EXPECT_EQ(readJournal(second.createdPath())->sensorTimes, std::vector<std::int32_t>{600});
+
+    first.endSession(sessionEnd);
+    ASSERT_TRUE(first.flush(10s));
+    EXPECT_FALSE(journalInUse(path)) << "closed: free for recovery and pruning";
+    EXPECT_TRUE(journalInUse(second.createdPath()));
+}
+
+// The journal's disk error names what is wrong, not a save dialog's "Invalid filename".
+TEST_F(SessionJournalTest, AFailureNamesItsTrueReason) {
+    std::ofstream(folder / "plain") << "a file where a folder should be";
+    const struct {
+        fs::path journal;
+        std::string reason;
+    } cases[] = {
+        {folder / "plain" / "sessions" / "j.csv",
+         (folder / "plain").string() + " is a file, not a folder"},
+        {folder / "gone" / "sessions" / "j.csv",
+         "the folder " + (folder / "gone").string() + " does not exist"},
+    };
+    for (const auto& c : cases) {
+        SessionJournal journal(1h);
+        journal.beginSession(c.journal, programStart);
+        journal.append(500, 10);
+        ASSERT_TRUE(journal.flush(10s));
+        const auto error = journal.takeError();
+        ASSERT_TRUE(error) << c.journal;
+        EXPECT_EQ(*error,
+                  "Could not write the session journal " + c.journal.string() + ": " + c.reason);
+        EXPECT_TRUE(journal.createdPath().empty());
+    }
+}
+
+// Rows carry their numbers: after a damaged row the reader takes up the next row that fits,
+// leaves out what it could not read and counts those bytes.
+TEST_F(SessionJournalTest, DamagedRowsAreLeftOutAndTheRestIsRead) {
     const std::string head = formatDataFileStampLine("Start time:", programStart) +
                              "End time:           \r\n" + dataFileHeaderLine();
     const struct {
-        const char* rows;
-        std::size_t kept;
+        const char* name;
+        std::string rows;
+        std::vector<std::int32_t> times;
+        std::uint64_t unreadable;
     } cases[] = {
-        {"1; 830;148\r\n2; 1160;151\r\n3; 14", 2}, // cut inside a row
-        {"1; 830;148\r\n2; 1160;151", 1},          // cut before the line end
-        {"1; 830;148\r\n3; 1160;151\r\n", 1},      // a row number skipped
-        {"1; 830;148\r\n2;1160;151\r\n", 1},       // not the row layout
-        {"", 0},
+        {"cut inside a row", "1; 830;148\r\n2; 1160;151\r\n3; 14", {830, 1160}, 5},
+        {"cut before the line end", "1; 830;148\r\n2; 1160;151", {830}, 11},
+        {"garbage in a row", "1; 830;148\r\n2; 11x0;151\r\n3; 1490;149\r\n", {830, 1490}, 13},
+        {"not the row layout", "1; 830;148\r\n2;1160;151\r\n3; 1490;149\r\n", {830, 1490}, 12},
+        {"zeros over two rows",
+         "1; 830;148\r\n" + std::string(20, '\0') + "\r\n4; 1820;150\r\n",
+         {830, 1820},
+         22},
+        {"a number far beyond the damage",
+         "1; 830;148\r\n2; 11x0;151\r\n900; 1490;149\r\n3; 1820;150\r\n",
+         {830, 1820},
+         28},
+        {"a number skipped without damage", "1; 830;148\r\n3; 1160;151\r\n", {830}, 13},
+        {"a row number that overflows",
+         "1; 830;148\r\n99999999999999999999; 1160;151\r\n2; 1490;149\r\n",
+         {830, 1490},
+         32},
+        {"no rows", "", {}, 0},
     };
     for (const auto& c : cases) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << head << c.rows;
         const auto content = readJournal(path);
-        ASSERT_TRUE(content) << c.rows;
-        EXPECT_EQ(content->sensorTimes.size(), c.kept) << c.rows;
+        ASSERT_TRUE(content) << c.name;
+        EXPECT_EQ(content->sensorTimes, c.times) << c.name;
+        EXPECT_EQ(content->unreadableBytes, c.unreadable) << c.name;
     }
     std::ofstream(path, std::ios::binary | std::ios::trunc) << "1; 830;148\r\n";
     EXPECT_FALSE(readJournal(path));
     EXPECT_FALSE(readJournal(folder / "missing.csv"));
+}
+
+// Row 10 of 1,000 damaged: the other 999 are saved, numbered 1 to 999, as a data file.
+TEST_F(SessionJournalTest, AJournalWithADamagedRowIsSavedWithEveryOtherRow) {
+    {
+        SessionJournal journal(1h);
+        journal.beginSession(path, programStart);
+        for (int i = 0; i < 1000; ++i) {
+            journal.append(timeOf(i), distanceOf(i));
+        }
+        ASSERT_TRUE(journal.flush(10s));
+    }
+    std::string text = readFile(path);
+    std::string row10;
+    appendDataFileRow(row10, 10, timeOf(9), distanceOf(9));
+    const std::size_t at = text.find("\r\n" + row10) + 2;
+    text[at + 4] = '#';
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+
+    const fs::path output = folder / "recovered.csv";
+    const JournalSaved saved = saveJournalAsDataFile(path, output.string(), sessionEnd);
+    EXPECT_EQ(saved.readings, 999u);
+    EXPECT_EQ(saved.unreadableBytes, row10.size());
+    std::vector<std::pair<std::int32_t, std::int32_t>> kept;
+    for (int i = 0; i < 1000; ++i) {
+        if (i != 9) {
+            kept.emplace_back(timeOf(i), distanceOf(i));
+        }
+    }
+    EXPECT_EQ(readFile(output), formatDataFile(storeOf(kept), programStart, sessionEnd));
+}
+
+// A file that is not a journal is refused from its head alone; a long read reports progress
+// and stops when asked to.
+TEST_F(SessionJournalTest, AReadIsRefusedFromTheHeadAndCanBeStopped) {
+    int calls = 0;
+    const JournalProgress count = [&](std::uintmax_t, std::uintmax_t) {
+        ++calls;
+        return true;
+    };
+    std::ofstream(path, std::ios::binary) << std::string(3 << 20, 'x');
+    EXPECT_FALSE(summarizeJournal(path, count));
+    EXPECT_EQ(calls, 0) << "nothing read beyond the head";
+
+    {
+        SessionJournal journal(1h);
+        fs::remove(path);
+        journal.beginSession(path, programStart);
+        for (int i = 0; i < 200'000; ++i) {
+            journal.append(timeOf(i), distanceOf(i));
+        }
+        ASSERT_TRUE(journal.flush(10s));
+    }
+    std::uintmax_t lastDone = 0;
+    std::uintmax_t total = 0;
+    const auto summary = summarizeJournal(path, [&](std::uintmax_t done, std::uintmax_t size) {
+        EXPECT_GE(done, lastDone);
+        lastDone = done;
+        total = size;
+        return true;
+    });
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->readings, 200'000u);
+    EXPECT_EQ(summary->firstSensorTimeMs, timeOf(0));
+    EXPECT_EQ(summary->lastSensorTimeMs, timeOf(199'999));
+    EXPECT_EQ(total, fs::file_size(path));
+    EXPECT_EQ(lastDone, total);
+    EXPECT_THROW(summarizeJournal(path, [](std::uintmax_t, std::uintmax_t) { return false; }),
+                 JournalReadCancelled);
 }
 
 // A kill leaves exactly the rows of the last flush: the ones appended after it are gone,

@@ -768,8 +768,10 @@ TEST_P(FifoOutput, EndsOnTimeAndKeepsTheReadings) {
         const DataFile data = readDataFile(copy);
         EXPECT_TRUE(data.error.isEmpty()) << data.error.toStdString();
         EXPECT_FALSE(data.rows.empty());
-        EXPECT_TRUE(err.contains(
-            QStringLiteral("Saved %1 readings to %2.").arg(data.rows.size()).arg(fifo)));
+        // A pipe keeps nothing: it was sent the readings.
+        EXPECT_TRUE(
+            err.contains(QStringLiteral("Sent %1 readings to %2.").arg(data.rows.size()).arg(fifo)))
+            << err.toStdString();
     } else {
         EXPECT_EQ(exit, 3) << err.toStdString();
         EXPECT_TRUE(err.contains(QStringLiteral("kiru-record: could not save %1: Cannot write "
@@ -868,7 +870,8 @@ std::vector<Row> journalRows(const QString& path) {
 }
 
 QString journalOf(const QString& err) {
-    static const QRegularExpression said(QStringLiteral("Every reading also goes to (\\S+) within"));
+    static const QRegularExpression said(
+        QStringLiteral("Every reading also goes to (\\S+) within"));
     return said.match(err).captured(1);
 }
 
@@ -878,8 +881,8 @@ QString journalOf(const QString& err) {
 TEST_F(RecordEndToEnd, AKillLosesAtMostAboutASecond) {
     test::PtyPair pty;
     const QString output = path(QStringLiteral("out.csv"));
-    startRecorder({"--port", QString::fromStdString(pty.path()), "--output", output, "--period",
-                   "20"});
+    startRecorder(
+        {"--port", QString::fromStdString(pty.path()), "--output", output, "--period", "20"});
     ASSERT_TRUE(waitFor([&] { return !journalOf(m_recorder.err()).isEmpty(); }))
         << m_recorder.err().toStdString();
     const QString journal = journalOf(m_recorder.err());
@@ -972,7 +975,7 @@ TEST_P(RecordOpenReason, IsPrintedUnderTheFirstLine) {
     } else {
         ASSERT_EQ(::chmod(pty.path().c_str(), 0), 0);
     }
-    arguments << QStringList{"--port", device, "--output", path(QStringLiteral("out.csv")),
+    arguments << QStringList{"--port",  device, "--output", path(QStringLiteral("out.csv")),
                              "--count", "1"};
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
@@ -990,11 +993,347 @@ TEST_P(RecordOpenReason, IsPrintedUnderTheFirstLine) {
 INSTANTIATE_TEST_SUITE_P(
     Reasons, RecordOpenReason,
     testing::Values(
-        OpenReasonCase{"Missing", "The device does not exist: it is unplugged or the name is wrong."},
+        OpenReasonCase{"Missing",
+                       "The device does not exist: it is unplugged or the name is wrong."},
         OpenReasonCase{"Busy", "The device is busy: another program is using it."},
         OpenReasonCase{"PermissionDenied",
                        "Permission denied. The user must be in the dialout group: sudo usermod "
                        "-aG dialout \"$USER\", then log in again."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Journals and outputs that no other recording, station or user can take: each recorder's
+// journal has a name of its own, a second recording to the same output cannot replace the
+// first, another user's FIFO or file planted at the output is refused, and the final save
+// needs no room for a second copy.
+class RecordJournal : public RecordOutput {
+protected:
+    // A recorder on the simulated sensor (besides m_recorder), reading every period ms.
+    void startOn(Child& child, const QStringList& arguments, int period = 20) {
+        QProcessEnvironment values = QProcessEnvironment::systemEnvironment();
+        values.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
+        QDir().mkpath(path(QStringLiteral("tmp")));
+        child.start(recorderPath,
+                    QStringList{QStringLiteral("--port"), QStringLiteral("SIM"),
+                                QStringLiteral("--period"), QString::number(period)} +
+                        arguments,
+                    values);
+    }
+    static bool journalHasRows(Child& child, std::size_t rows) {
+        return waitFor([&] {
+                   const QString journal = journalOf(child.err());
+                   return (!journal.isEmpty() && journalRows(journal).size() >= rows) ||
+                          !child.running();
+               }) &&
+               child.running();
+    }
+    static qint64 savedCount(const QString& err) {
+        static const QRegularExpression saved(QStringLiteral("Saved (\\d+) readings to "));
+        const auto match = saved.match(err);
+        return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+    }
+};
+
+// data.csv and data.txt share a base name and start in the same second: each journal is its
+// own, and a kill of either leaves its journal whole while the other saves and removes only
+// its own.
+TEST_F(RecordJournal, JournalsOfOneBaseNameNeverClash) {
+    for (const bool killFirst : {true, false}) {
+        SCOPED_TRACE(killFirst ? "first killed" : "second killed");
+        Child first;
+        Child second;
+        startOn(first, {"--output", path(QStringLiteral("data.csv"))});
+        startOn(second, {"--output", path(QStringLiteral("data.txt"))});
+        ASSERT_TRUE(journalHasRows(first, 3)) << first.err().toStdString();
+        ASSERT_TRUE(journalHasRows(second, 3)) << second.err().toStdString();
+        const QString firstJournal = journalOf(first.err());
+        const QString secondJournal = journalOf(second.err());
+        EXPECT_NE(firstJournal, secondJournal);
+
+        Child& victim = killFirst ? first : second;
+        Child& survivor = killFirst ? second : first;
+        const QString victimJournal = killFirst ? firstJournal : secondJournal;
+        const QString survivorJournal = killFirst ? secondJournal : firstJournal;
+        victim.signal(SIGKILL);
+        EXPECT_EQ(victim.waitForExit(), -1);
+        const std::size_t kept = journalRows(victimJournal).size();
+        survivor.signal(SIGINT);
+        EXPECT_EQ(survivor.waitForExit(), 0) << survivor.err().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(survivorJournal));
+        EXPECT_GE(kept, 3u);
+        EXPECT_EQ(journalRows(victimJournal).size(), kept) << "the killed run's journal is whole";
+        QFile::remove(victimJournal);
+        QFile::remove(path(QStringLiteral("data.csv")));
+        QFile::remove(path(QStringLiteral("data.txt")));
+    }
+}
+
+// Two recordings to one output: the first save claims it, the other cannot replace it and
+// keeps its readings elsewhere; never both "Saved" with status 0.
+TEST_F(RecordJournal, TwoRecordersToOneOutputCannotBothSucceed) {
+    for (const char* checkpoint : {"0", "0.1"}) {
+        SCOPED_TRACE(std::string("checkpoint ") + checkpoint);
+        const QString output = path(QStringLiteral("out.csv"));
+        Child first;
+        Child second;
+        startOn(first, {"--output", output, "--checkpoint", checkpoint});
+        startOn(second, {"--output", output, "--checkpoint", checkpoint});
+        ASSERT_TRUE(journalHasRows(first, 3)) << first.err().toStdString();
+        ASSERT_TRUE(journalHasRows(second, 3)) << second.err().toStdString();
+        first.signal(SIGINT);
+        const std::optional<int> firstExit = first.waitForExit();
+        second.signal(SIGINT);
+        const std::optional<int> secondExit = second.waitForExit();
+        ASSERT_TRUE(firstExit && secondExit);
+        EXPECT_EQ(std::min(*firstExit, *secondExit), 0);
+        EXPECT_EQ(std::max(*firstExit, *secondExit), 3)
+            << first.err().toStdString() << second.err().toStdString();
+        Child& winner = *firstExit == 0 ? first : second;
+        Child& loser = *firstExit == 0 ? second : first;
+        EXPECT_EQ(static_cast<qint64>(readDataFile(output).rows.size()), savedCount(winner.err()));
+        EXPECT_EQ(savedCount(loser.err()), -1) << loser.err().toStdString();
+        EXPECT_TRUE(loser.err().contains(QLatin1String("another file has taken its name")))
+            << loser.err().toStdString();
+        QFile::remove(output);
+        QDir(path(QStringLiteral("tmp"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("tmp")));
+    }
+}
+
+// Another user plants a FIFO or a file open to all at the output's name in a sticky shared
+// folder while the recording runs: neither receives a reading, the readings go to a
+// fallback file and the run does not report success.
+struct PlantCase {
+    const char* name;
+    const char* command; // run by nobody with the output as $1
+    bool overwrite;
+};
+
+void PrintTo(const PlantCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PlantedOutput : public RecordJournal, public testing::WithParamInterface<PlantCase> {};
+
+TEST_P(PlantedOutput, IsRefusedAndReceivesNothing) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to plant as the user nobody";
+    }
+    QFile::setPermissions(m_dir.path(),
+                          QFile::permissions(m_dir.path()) | QFile::ReadOther | QFile::ExeOther);
+    const QString shared = path(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString output = shared + QStringLiteral("/data.csv");
+    QStringList arguments{"--output", output, "--checkpoint", "0"};
+    if (GetParam().overwrite) {
+        arguments << QStringLiteral("--overwrite");
+    }
+    startOnSim(arguments);
+    ASSERT_TRUE(recording()) << m_recorder.err().toStdString();
+    ASSERT_TRUE(waitFor([&] { return journalRows(journalOf(m_recorder.err())).size() >= 3; }));
+    ASSERT_TRUE(
+        runAsNobody(QStringLiteral("sh"), {QStringLiteral("-c"), QLatin1String(GetParam().command),
+                                           QStringLiteral("sh"), output}));
+    const QByteArray planted = QFileInfo(output).isFile() ? readBytes(output) : QByteArray();
+
+    m_recorder.signal(SIGINT);
+    EXPECT_EQ(m_recorder.waitForExit(), 3) << m_recorder.err().toStdString();
+    const QString err = m_recorder.err();
+    EXPECT_FALSE(err.contains(QLatin1String("Saved "))) << err.toStdString();
+    EXPECT_TRUE(
+        err.contains(QStringLiteral("kiru-record: could not save %1: Access denied").arg(output)))
+        << err.toStdString();
+    const DataFile fallback = fallbackFile(path(QStringLiteral("tmp")));
+    EXPECT_TRUE(fallback.error.isEmpty()) << fallback.error.toStdString();
+    EXPECT_GE(fallback.rows.size(), 3u);
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(output).constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u) << "still the planter's";
+    if (S_ISREG(info.st_mode)) {
+        EXPECT_EQ(readBytes(output), planted);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlantedOutput,
+    testing::Values(PlantCase{"Fifo", "mkfifo -m 666 \"$1\"", true},
+                    PlantCase{"OpenFile", "printf planted > \"$1\" && chmod 666 \"$1\"", true},
+                    PlantCase{"OpenFileWithoutOverwrite",
+                              "printf planted > \"$1\" && chmod 666 \"$1\"", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A disk with room for the recording once: the journal takes that room, and the final save
+// makes the journal the output instead of writing a second copy beside it.
+TEST_F(RecordJournal, TheFinalSaveNeedsNoRoomForASecondCopy) {
+    const QString disk = path(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    QProcess mount;
+    mount.start(QStringLiteral("mount"),
+                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                 QStringLiteral("size=2m"), QStringLiteral("tmpfs"), disk});
+    if (!mount.waitForFinished(deadlineMs) || mount.exitCode() != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): "
+                     << mount.readAllStandardError().toStdString();
+    }
+    struct Unmount {
+        QString disk;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), disk}); }
+    } unmount{disk};
+    const auto freeBytes = [&] {
+        return static_cast<qint64>(
+            std::filesystem::space(QFile::encodeName(disk).toStdString()).available);
+    };
+
+    // A first run on the empty disk tells the size of such a recording.
+    const QString output = disk + QStringLiteral("/out.csv");
+    const QStringList arguments{"--output",     output, "--count",    "800",
+                                "--checkpoint", "0",    "--overwrite"};
+    Child first;
+    startOn(first, arguments, 2);
+    ASSERT_EQ(first.waitForExit(60'000), 0) << first.err().toStdString();
+    const qint64 size = QFileInfo(output).size();
+    ASSERT_GT(size, 8 * 1024);
+    ASSERT_TRUE(QFile::remove(output));
+
+    // Then the disk is filled until it holds one and a half such recordings.
+    const qint64 filler = freeBytes() - size * 3 / 2;
+    ASSERT_GT(filler, 0);
+    {
+        QFile fill(disk + QStringLiteral("/filler"));
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        ASSERT_EQ(fill.write(QByteArray(static_cast<qsizetype>(filler), 'f')), filler);
+    }
+    ASSERT_GE(freeBytes(), size);
+    ASSERT_LT(freeBytes(), 2 * size) << "a second copy must not fit";
+
+    Child again;
+    startOn(again, arguments, 2);
+    ASSERT_EQ(again.waitForExit(60'000), 0) << again.err().toStdString();
+    const DataFile saved = readDataFile(output);
+    EXPECT_TRUE(saved.error.isEmpty()) << saved.error.toStdString();
+    EXPECT_EQ(saved.rows.size(), 800u);
+    EXPECT_TRUE(again.err().contains(QStringLiteral("Saved 800 readings to %1.").arg(output)))
+        << again.err().toStdString();
+    EXPECT_TRUE(QDir(path(QStringLiteral("tmp"))).isEmpty()) << "no fallback file";
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden).size(), 2)
+        << "the output and the filler";
+}
+
+// The journal goes beside a regular output only: with a device or an over-long name it goes
+// to the temporary folder, said on stderr.
+struct JournalPlaceCase {
+    const char* name;
+    std::function<QString(const QString& folder)> output;
+    const char* said;
+    const char* done;
+};
+
+void PrintTo(const JournalPlaceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class JournalPlace : public RecordJournal, public testing::WithParamInterface<JournalPlaceCase> {};
+
+TEST_P(JournalPlace, IsTheTemporaryFolderForDevicesAndLongNames) {
+    const QString output = GetParam().output(m_dir.path());
+    const QStringList devBefore = QDir(QStringLiteral("/dev")).entryList(QDir::Files);
+    startOnSim({"--output", output, "--count", "3"});
+    EXPECT_EQ(m_recorder.waitForExit(), 0) << m_recorder.err().toStdString();
+    const QString err = m_recorder.err();
+    EXPECT_TRUE(
+        err.contains(QStringLiteral("kiru-record: %1; the journal goes to the temporary folder")
+                         .arg(QLatin1String(GetParam().said))))
+        << err.toStdString();
+    const QString journal = journalOf(err);
+    EXPECT_EQ(QFileInfo(journal).absolutePath(), path(QStringLiteral("tmp")));
+    EXPECT_FALSE(QFileInfo::exists(journal)) << "removed after the save";
+    EXPECT_TRUE(err.contains(
+        QStringLiteral("%1 3 readings to %2.").arg(QLatin1String(GetParam().done), output)))
+        << err.toStdString();
+    EXPECT_EQ(QDir(QStringLiteral("/dev")).entryList(QDir::Files), devBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JournalPlace,
+    testing::Values(
+        JournalPlaceCase{"Device", [](const QString&) { return QStringLiteral("/dev/null"); },
+                         "the output is not a regular file", "Sent"},
+        JournalPlaceCase{"LongName",
+                         [](const QString& folder) {
+                             return folder + QLatin1Char('/') + QString(240, QLatin1Char('n')) +
+                                    QStringLiteral(".csv");
+                         },
+                         "the output's name is too long for a journal beside it", "Saved"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --recover turns a journal into a finished data file, renumbering around damaged rows; what
+// is not a journal, or an output that exists, is refused and nothing is written.
+struct RecoverCase {
+    const char* name;
+    QByteArray journal;
+    bool outputExists;
+    int exit;
+    int rows;         // in the output, when it is written
+    const char* said; // on stderr
+};
+
+void PrintTo(const RecoverCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RecordRecover : public RecordEndToEnd, public testing::WithParamInterface<RecoverCase> {};
+
+const QByteArray journalHead("Start time:09:05:03:7\r\nEnd time:           \r\n"
+                             "LP       ;      czas w ms        ;      odleglosc\r\n");
+
+TEST_P(RecordRecover, WritesTheReadingsOfAJournal) {
+    const QString journal = path(QStringLiteral("2026-12-17_09-05-03.csv"));
+    const QString output = path(QStringLiteral("recovered.csv"));
+    QFile file(journal);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(GetParam().journal);
+    file.close();
+    if (GetParam().outputExists) {
+        QFile existing(output);
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("kept\r\n");
+    }
+    startRecorder({"--recover", journal, output});
+    EXPECT_EQ(m_recorder.waitForExit(), GetParam().exit) << m_recorder.err().toStdString();
+    const QString err = m_recorder.err();
+    EXPECT_TRUE(err.contains(QString::fromUtf8(GetParam().said).replace(QLatin1Char('@'), journal)))
+        << err.toStdString();
+    EXPECT_EQ(readBytes(journal), GetParam().journal) << "the journal is left as it is";
+    if (GetParam().exit != 0) {
+        EXPECT_EQ(QFileInfo::exists(output), GetParam().outputExists);
+        if (GetParam().outputExists) {
+            EXPECT_EQ(readBytes(output), QByteArray("kept\r\n"));
+        }
+        return;
+    }
+    const DataFile data = readDataFile(output);
+    ASSERT_TRUE(data.error.isEmpty()) << data.error.toStdString();
+    EXPECT_EQ(data.startLine, QByteArray("Start time:09:05:03:7"));
+    ASSERT_EQ(static_cast<int>(data.rows.size()), GetParam().rows);
+    EXPECT_EQ(data.rows.back().sensorTimeMs, 1820);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordRecover,
+    testing::Values(
+        RecoverCase{"Killed",
+                    journalHead + "1; 830;148\r\n2; 1160;151\r\n3; 1490;149\r\n4; 1820;150\r\n",
+                    false, 0, 4, "Recovered 4 readings from @ into "},
+        RecoverCase{"DamagedRow",
+                    journalHead +
+                        "1; 830;148\r\n2; 11#0;151\r\n3; 1490;149\r\n4; 1820;150\r\n5; 18",
+                    false, 0, 3,
+                    "kiru-record: 18 bytes of @ could not be read (damaged or cut off rows); the "
+                    "readings around them are kept"},
+        RecoverCase{"NotAJournal", "a,b,c\r\n1,2,3\r\n", false, 1, 0,
+                    "kiru-record: @ is not a journal"},
+        RecoverCase{"OutputExists", journalHead + "1; 1820;148\r\n", true, 1, 0,
+                    "already exists; give --overwrite to replace it"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

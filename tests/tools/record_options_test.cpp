@@ -187,8 +187,40 @@ TEST(RecordOptions, UsageNamesEveryOption) {
     EXPECT_TRUE(usage.startsWith(QLatin1String("Usage: kiru-record ")));
     for (const char* option : {"--port", "--baud", "--data-bits", "--parity", "--stop-bits",
                                "--flow", "--period", "--duration", "--count", "--output",
-                               "--checkpoint", "--overwrite", "--help", "--version"}) {
+                               "--checkpoint", "--overwrite", "--recover", "--help", "--version"}) {
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
+    }
+}
+
+// --recover JOURNAL OUTPUT: the output as the one free argument or as --output, nothing of a
+// recording beside it.
+TEST(RecordOptions, RecoverTakesAJournalAndAnOutput) {
+    const struct {
+        QStringList arguments;
+        QString output; // empty: refused
+        QString error;
+    } cases[] = {
+        {{"--recover", "j.csv", "out.csv"}, "out.csv", {}},
+        {{"--recover=j.csv", "--overwrite", "out.csv"}, "out.csv", {}},
+        {{"--recover", "j.csv", "--output", "out.csv"}, "out.csv", {}},
+        {{"--recover", "j.csv"}, {}, "--recover needs the output file after the journal"},
+        {{"--recover", "j.csv", "a.csv", "b.csv"}, {}, "unexpected argument \"b.csv\""},
+        {{"--recover", "j.csv", "a.csv", "--output", "b.csv"},
+         {},
+         "the output is given twice: \"a.csv\" and --output"},
+        {{"--recover", "j.csv", "a.csv", "--port", "SIM"}, {}, "--port has no use with --recover"},
+        {{"--port", "SIM", "--output", "a.csv", "b.csv"}, {}, "unexpected argument \"b.csv\""},
+    };
+    for (const auto& c : cases) {
+        const OptionsResult result = parseRecordOptions(c.arguments);
+        if (c.output.isEmpty()) {
+            EXPECT_FALSE(result.options) << c.arguments.join(' ').toStdString();
+            EXPECT_EQ(result.error, c.error) << c.arguments.join(' ').toStdString();
+        } else {
+            ASSERT_TRUE(result.options) << result.error.toStdString();
+            EXPECT_EQ(result.options->recoverJournal, QStringLiteral("j.csv"));
+            EXPECT_EQ(result.options->output, c.output);
+        }
     }
 }
 

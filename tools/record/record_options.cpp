@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -68,6 +69,10 @@ const std::vector<RecordOption>& recordOptionTable() {
         {"count", "N", "stop after N readings"},
         {"checkpoint", "SECONDS",
          "rewrite the file this often while recording (default 60, 0 = only at the end)"},
+        {"recover", "JOURNAL",
+         "record nothing: write the readings of a journal that a crash or a kill left (this "
+         "program's or the station's) as a finished data file, given with --output or as the "
+         "one argument after the journal"},
     };
     return table;
 }
@@ -207,6 +212,14 @@ OptionsResult parseRecordOptions(const QStringList& arguments) {
              options.output = value;
              return QString();
          }},
+        {QStringLiteral("--recover"),
+         [&](const QString& option, const QString& value) {
+             if (value.isEmpty()) {
+                 return badValue(option, value, QStringLiteral("the name of a journal"));
+             }
+             options.recoverJournal = value;
+             return QString();
+         }},
         {QStringLiteral("--checkpoint"),
          [&](const QString& option, const QString& value) {
              const auto ms = secondsToMs(value, true);
@@ -227,12 +240,22 @@ OptionsResult parseRecordOptions(const QStringList& arguments) {
     static const QStringList shortFlags{QStringLiteral("-h"), QStringLiteral("-?"),
                                         QStringLiteral("-v")};
 
+    // A recovery may name its output as the one argument that is not an option.
+    const bool recovering = std::any_of(arguments.begin(), arguments.end(), [](const QString& a) {
+        return a == QLatin1String("--recover") || a.startsWith(QLatin1String("--recover="));
+    });
+    QStringList positional;
+
     // First the faults the parser would word vaguely or not see at all (an option taken as
     // the value of the one before it), named in the order they come.
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (shortFlags.contains(argument)) {
             seen.insert(argument);
+            continue;
+        }
+        if (recovering && positional.isEmpty() && !argument.startsWith(QLatin1String("-"))) {
+            positional.append(argument);
             continue;
         }
         if (!argument.startsWith(QLatin1String("--")) || argument == QLatin1String("--")) {
@@ -281,6 +304,25 @@ OptionsResult parseRecordOptions(const QStringList& arguments) {
     if (options.help || options.version) {
         return {options, {}};
     }
+    if (recovering) {
+        for (const QString& name : seen) {
+            if (name != QLatin1String("--recover") && name != QLatin1String("--output") &&
+                name != QLatin1String("--overwrite")) {
+                return fail(QStringLiteral("%1 has no use with --recover").arg(name));
+            }
+        }
+        if (!positional.isEmpty()) {
+            if (!options.output.isEmpty()) {
+                return fail(QStringLiteral("the output is given twice: \"%1\" and --output")
+                                .arg(positional.front()));
+            }
+            options.output = positional.front();
+        }
+        if (options.output.isEmpty()) {
+            return fail(QStringLiteral("--recover needs the output file after the journal"));
+        }
+        return {options, {}};
+    }
     if (!portGiven) {
         return fail(QStringLiteral("--port is required"));
     }
@@ -296,7 +338,9 @@ QString recordUsage(const QString& programName) {
     QString text = parser.helpText();
     // The parser's first line knows no required options.
     text.replace(0, text.indexOf(QLatin1Char('\n')),
-                 QStringLiteral("Usage: %1 --port NAME --output FILE [options]").arg(programName));
+                 QStringLiteral("Usage: %1 --port NAME --output FILE [options]\n"
+                                "       %1 --recover JOURNAL OUTPUT [--overwrite]")
+                     .arg(programName));
     return text + QStringLiteral(
                       "\n"
                       "Without --duration or --count the recording runs until Ctrl+C (SIGINT), "

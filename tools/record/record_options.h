@@ -22,6 +22,7 @@ struct RecordOptions {
     QString output;                   // --output: the data file
     QByteArray outputName;            // its bytes as given, when they are not valid text
     bool overwrite = false;           // --overwrite: an existing output may be replaced
+    QString recoverJournal;           // --recover: turn this journal into the output instead
     qint64 checkpointMs = 60'000;     // --checkpoint: 0 = only the final save
     bool help = false;                // --help: print the usage and do nothing else
     bool version = false;             // --version: print the version and do nothing else

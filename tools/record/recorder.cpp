@@ -10,6 +10,7 @@
 #include "signal_watcher.h"
 #include "status_line.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,9 +19,11 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <chrono>
 #include <exception>
 #include <limits>
 #include <optional>
+#include <thread>
 
 namespace kiru {
 namespace {
@@ -65,6 +68,26 @@ QString seconds(qint64 ms) {
 
 enum class StopReason { None, Signal, Duration, Count, StoreFull, Error };
 
+// The longest file name most file systems take, in bytes (UTF-16 units on Windows).
+constexpr qsizetype longestFileName = 255;
+
+// The time of saving with two-digit hundredths: its "End time" line then has exactly the
+// width of the journal's blank one, so that the finished journal is the data file byte for
+// byte. Waits for at most a tenth of a second.
+TimeOfDay fullWidthEndStamp() {
+    for (;;) {
+        const TimeOfDay now = currentTimeOfDay();
+        if (now.hundredths >= 10) {
+            return now;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 * (10 - now.hundredths)));
+    }
+}
+
+bool isDiskFull(const DataFileError& error) {
+    return dataFileErrorMessage(error.systemCode()) == "Disk Full";
+}
+
 } // namespace
 
 OutputCheck checkOutput(const RecordOptions& options) {
@@ -80,8 +103,9 @@ OutputCheck checkOutput(const RecordOptions& options) {
     // Everything the final save will need, checked now rather than after hours of recording:
     // the name, its links, the right to write the file or to create one in the folder.
     DataFileTarget target = DataFileTarget::NewFile;
+    file_system::FileIdentity identity;
     try {
-        target = checkDataFileTarget(outputPath(options));
+        target = checkDataFileTarget(outputPath(options), &identity);
     } catch (const DataFileError& error) {
         if (!file.exists() && !file.isSymLink()) {
             QTemporaryFile probe(folder + QStringLiteral("/.kiru-record-XXXXXX"));
@@ -95,7 +119,11 @@ OutputCheck checkOutput(const RecordOptions& options) {
     if (target == DataFileTarget::ExistingFile && !options.overwrite) {
         return {QStringLiteral("%1 already exists; give --overwrite to replace it").arg(output)};
     }
-    return {{}, target == DataFileTarget::Stream};
+    OutputCheck check{{}, target == DataFileTarget::Stream};
+    if (check.stream) {
+        check.identity = identity; // the stream given is the one written to at the end
+    }
+    return check;
 }
 
 struct Recorder::Private {
@@ -129,6 +157,11 @@ struct Recorder::Private {
     // a kill or a power cut between checkpoints loses no more than that.
     SessionJournal journal;
     QString journalPath;
+    bool journalBesideOutput = false; // then the finished journal becomes the output
+    qint64 journaled = 0;             // readings handed to the journal
+    bool journalFailed = false;
+    // The file the saves wrote: a different one at the output's name later is not ours.
+    SaveClaim claim;
     bool wasGone = false;
     qint64 gaps = 0;
 
@@ -145,7 +178,10 @@ struct Recorder::Private {
     void journalReading();
     void reportJournalError();
     int finish();
+    bool finishJournalAsOutput(qint64 readings);
+    void removeOwnJournal();
     int saveElsewhere();
+    int recover();
     RecordStatus status() const;
 };
 
@@ -160,19 +196,37 @@ void Recorder::Private::print(const QString& text) {
 }
 
 RecordStatus Recorder::Private::status() const {
-    return {elapsed.elapsed(), store.pointCount(), rejected,         display.distanceText,
-            sensorTimeMs,      link.deviceGone(),  gaps,             link.droppedBytes()};
+    return {elapsed.elapsed(), store.pointCount(), rejected, display.distanceText,
+            sensorTimeMs,      link.deviceGone(),  gaps,     link.droppedBytes()};
 }
 
+// Hands every reading stored since the last call to the journal, however many one tick gave.
 void Recorder::Private::journalReading() {
+    const auto times = store.sensorTimes();
+    const auto distances = store.distances();
+    if (journaled >= static_cast<qint64>(times.size())) {
+        return;
+    }
     if (!journal.sessionOpen()) {
         journal.beginSession(localPath(journalPath), startStamp);
     }
-    journal.append(store.sensorTimes().back(), store.distances().back());
+    for (; journaled < static_cast<qint64>(times.size()); ++journaled) {
+        journal.append(times[static_cast<std::size_t>(journaled)],
+                       distances[static_cast<std::size_t>(journaled)]);
+    }
+}
+
+void Recorder::Private::removeOwnJournal() {
+    const std::filesystem::path created = journal.createdPath();
+    if (!created.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(created, ignored);
+    }
 }
 
 void Recorder::Private::reportJournalError() {
     if (const auto error = journal.takeError()) {
+        journalFailed = true;
         print(QStringLiteral("kiru-record: %1; the recording goes on, saved every %2 s")
                   .arg(QString::fromLocal8Bit(*error), seconds(options.checkpointMs)));
     }
@@ -250,7 +304,8 @@ void Recorder::Private::tick() {
 
 void Recorder::Private::checkpoint() {
     try {
-        writeDataFile(outputPath(options), store, startStamp, currentTimeOfDay());
+        claim.own =
+            writeDataFile(outputPath(options), store, startStamp, currentTimeOfDay(), claim);
         if (checkpointFailing) {
             print(
                 QStringLiteral("kiru-record: checkpoint written to %1 again").arg(options.output));
@@ -295,25 +350,84 @@ int Recorder::Private::finish() {
         break;
     }
 
-    int exitCode = reason == StopReason::Error ? ExitFailure : ExitOk;
+    const int exitCode = reason == StopReason::Error ? ExitFailure : ExitOk;
+    if (!outputIsStream && journalBesideOutput && readings > 0) {
+        try {
+            if (finishJournalAsOutput(readings)) {
+                print(QStringLiteral("Saved %1 readings to %2.").arg(readings).arg(options.output));
+                return exitCode;
+            }
+        } catch (const DataFileError& error) {
+            // Refused: the name is someone else's now. The journal keeps every reading.
+            print(QStringLiteral("kiru-record: could not save %1: %2")
+                      .arg(options.output, QString::fromLocal8Bit(error.what())));
+            print(QStringLiteral("kiru-record: every reading is also kept in %1").arg(journalPath));
+            return saveElsewhere();
+        }
+    }
     if (journal.sessionOpen()) {
         journal.endSession(currentTimeOfDay());
     }
     journal.flush(std::chrono::seconds(5));
     reportJournalError();
-    try {
-        writeDataFile(outputPath(options), store, startStamp, currentTimeOfDay());
-        print(QStringLiteral("Saved %1 readings to %2.").arg(readings).arg(options.output));
-        QFile::remove(journalPath); // the data file holds every reading now
-        return exitCode;
-    } catch (const DataFileError& error) {
-        print(QStringLiteral("kiru-record: could not save %1: %2")
-                  .arg(options.output, QString::fromLocal8Bit(error.what())));
+    for (int attempt = 1;; ++attempt) {
+        try {
+            claim.own =
+                writeDataFile(outputPath(options), store, startStamp, currentTimeOfDay(), claim);
+            // A pipe or a device keeps nothing: it was sent the readings, it does not hold them.
+            print((outputIsStream ? QStringLiteral("Sent %1 readings to %2.")
+                                  : QStringLiteral("Saved %1 readings to %2."))
+                      .arg(readings)
+                      .arg(options.output));
+            removeOwnJournal(); // the data file holds every reading now
+            return exitCode;
+        } catch (const DataFileError& error) {
+            const std::filesystem::path created = journal.createdPath();
+            std::error_code ignored;
+            if (attempt == 1 && isDiskFull(error) && !created.empty() &&
+                std::filesystem::exists(created, ignored)) {
+                // Every reading of the journal is in memory and about to be written: its room
+                // is what the data file needs.
+                print(QStringLiteral("kiru-record: the disk is full; removing the journal %1 to "
+                                     "make room for the data file")
+                          .arg(journalPath));
+                removeOwnJournal();
+                continue;
+            }
+            print(QStringLiteral("kiru-record: could not save %1: %2")
+                      .arg(options.output, QString::fromLocal8Bit(error.what())));
+            break;
+        }
     }
     if (readings > 0 && QFileInfo::exists(journalPath)) {
         print(QStringLiteral("kiru-record: every reading is also kept in %1").arg(journalPath));
     }
     return saveElsewhere();
+}
+
+// The final save without a second copy: the journal, already in the data file's layout, gets
+// its "End time" and is renamed over the output. False where that cannot be done (the journal
+// failed or misses readings, the output is a stream or hard-linked, another file system): the
+// caller then writes the file as a checkpoint does. Throws DataFileError where the output's
+// name is refused.
+bool Recorder::Private::finishJournalAsOutput(qint64 readings) {
+    if (!journal.sessionOpen()) {
+        return false;
+    }
+    journal.endSession(fullWidthEndStamp());
+    journal.flush(std::chrono::seconds(5));
+    reportJournalError();
+    const std::filesystem::path created = journal.createdPath();
+    if (journalFailed || created.empty() || created != localPath(journalPath) ||
+        journal.flushedRows() != static_cast<std::uint64_t>(readings)) {
+        return false;
+    }
+    const auto written = renameIntoDataFile(created.string(), outputPath(options), claim);
+    if (!written) {
+        return false;
+    }
+    claim.own = *written;
+    return true;
 }
 
 int Recorder::Private::saveElsewhere() {
@@ -367,6 +481,59 @@ int Recorder::Private::saveElsewhere() {
     return ExitReadingsLost;
 }
 
+int Recorder::Private::recover() {
+    const QString& journalName = options.recoverJournal;
+    const std::filesystem::path journalFile(localPath(journalName));
+    JournalReader probe;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(journalFile, error) || !probe.open(journalFile)) {
+        print(QStringLiteral("kiru-record: %1 is not a journal: it should begin with the lines "
+                             "\"Start time:\", \"End time:\" and the column header")
+                  .arg(journalName));
+        return ExitFailure;
+    }
+    const OutputCheck output = checkOutput(options);
+    if (!output.problem.isEmpty()) {
+        print(QStringLiteral("kiru-record: %1").arg(output.problem));
+        return ExitFailure;
+    }
+    // A journal that ended cleanly keeps its own time of saving; an interrupted one gets now.
+    const TimeOfDay end = probe.end() ? *probe.end() : currentTimeOfDay();
+    SaveClaim recoveryClaim;
+    recoveryClaim.own = output.identity;
+    recoveryClaim.replaceOthers = options.overwrite;
+    int shownPercent = -1;
+    const JournalProgress progress = [&](std::uintmax_t done, std::uintmax_t total) {
+        const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+        if (interactive && percent != shownPercent) {
+            shownPercent = percent;
+            std::fprintf(messages, "\rReading %s: %d %%\x1b[K",
+                         journalName.toLocal8Bit().constData(), percent);
+            std::fflush(messages);
+            statusShown = true;
+        }
+        return true;
+    };
+    try {
+        const JournalSaved saved =
+            saveJournalAsDataFile(journalFile, outputPath(options), end, progress, recoveryClaim);
+        print(QStringLiteral("Recovered %1 readings from %2 into %3.")
+                  .arg(saved.readings)
+                  .arg(journalName, options.output));
+        if (saved.unreadableBytes > 0) {
+            print(QStringLiteral("kiru-record: %1 bytes of %2 could not be read (damaged or cut "
+                                 "off rows); the readings around them are kept")
+                      .arg(saved.unreadableBytes)
+                      .arg(journalName));
+        }
+        return ExitOk;
+    } catch (const DataFileError& failure) {
+        print(QStringLiteral("kiru-record: could not save %1: %2; the journal %3 is left as it is")
+                  .arg(options.output, QString::fromLocal8Bit(failure.what()), journalName));
+        return ExitSaveFailed;
+    }
+}
+
 Recorder::Recorder(const RecordOptions& options, std::FILE* messages, bool interactive,
                    std::int32_t storeCapacity)
     : d(std::make_unique<Private>(options, messages, interactive, storeCapacity)) {}
@@ -374,12 +541,17 @@ Recorder::Recorder(const RecordOptions& options, std::FILE* messages, bool inter
 Recorder::~Recorder() = default;
 
 int Recorder::run() {
+    if (!d->options.recoverJournal.isEmpty()) {
+        return d->recover();
+    }
     const OutputCheck output = checkOutput(d->options);
     if (!output.problem.isEmpty()) {
         d->print(QStringLiteral("kiru-record: %1").arg(output.problem));
         return ExitFailure;
     }
     d->outputIsStream = output.stream;
+    d->claim.own = output.identity;
+    d->claim.replaceOthers = d->options.overwrite;
 
     d->link.setSettings(d->options.serial);
     try {
@@ -404,11 +576,28 @@ int Recorder::run() {
 
     d->startStamp = currentTimeOfDay();
     d->elapsed.start();
+    // The journal goes beside a regular output, named so that no other process's journal
+    // has its name (the process id), and nowhere near a device or a pipe.
     const QFileInfo outputFile(d->options.output);
-    d->journalPath = outputFile.absoluteDir().filePath(
-        QStringLiteral("%1.journal-%2.csv")
-            .arg(outputFile.completeBaseName(),
-                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"))));
+    const QString started =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    const QString process = QString::number(QCoreApplication::applicationPid());
+    const QString besideName =
+        QStringLiteral("%1.journal-%2-%3.csv").arg(outputFile.completeBaseName(), started, process);
+    const bool nameFits = QFile::encodeName(besideName).size() <= longestFileName;
+    d->journalBesideOutput = !d->outputIsStream && nameFits;
+    if (d->journalBesideOutput) {
+        d->journalPath = outputFile.absoluteDir().filePath(besideName);
+    } else {
+        d->journalPath =
+            QDir(QDir::tempPath())
+                .filePath(QStringLiteral("kiru-record.journal-%1-%2.csv").arg(started, process));
+        d->print(QStringLiteral("kiru-record: %1; the journal goes to the temporary folder")
+                     .arg(d->outputIsStream
+                              ? QStringLiteral("the output is not a regular file")
+                              : QStringLiteral("the output's name is too long for a journal "
+                                               "beside it")));
+    }
 
     const QString port = d->options.serial.device == QLatin1String(simulatedPortName)
                              ? d->options.serial.device
@@ -447,9 +636,13 @@ int Recorder::run() {
     QObject::connect(&durationTimer, &QTimer::timeout, &d->loop,
                      [this] { d->stop(StopReason::Duration); });
 
-    d->print(QStringLiteral("Every reading also goes to %1 within a second; it is removed once "
-                            "the final save succeeds.")
-                 .arg(d->journalPath));
+    d->print(d->journalBesideOutput
+                 ? QStringLiteral("Every reading also goes to %1 within a second; at the end it "
+                                  "becomes %2.")
+                       .arg(d->journalPath, d->options.output)
+                 : QStringLiteral("Every reading also goes to %1 within a second; it is removed "
+                                  "once the final save succeeds.")
+                       .arg(d->journalPath));
 
     tickTimer.start();
     statusTimer.start();

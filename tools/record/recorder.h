@@ -5,6 +5,7 @@
 // chosen period, rewrites the data file at every checkpoint and saves it when the recording
 // ends, whatever ends it.
 
+#include "core/file_system.h"
 #include "core/sample_store.h"
 #include "record_options.h"
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace kiru {
 
@@ -24,8 +26,11 @@ enum RecordExit : int {
 };
 
 struct OutputCheck {
-    QString problem;     // why the recording must not start, or empty
-    bool stream = false; // a FIFO or a device: written once, at the end
+    OutputCheck(QString why = {}, bool isStream = false)
+        : problem(std::move(why)), stream(isStream) {}
+    QString problem;                    // why the recording must not start, or empty
+    bool stream = false;                // a FIFO or a device: written once, at the end
+    file_system::FileIdentity identity; // of the stream
 };
 
 // Whether the final save could write the output as things stand: refuses an existing file

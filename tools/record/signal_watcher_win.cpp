@@ -47,8 +47,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
         }
         SignalWatcher* watcher = currentWatcher;
         QMetaObject::invokeMethod(
-            watcher, [watcher, request] { emit watcher->received(request); },
-            Qt::QueuedConnection);
+            watcher, [watcher, request] { emit watcher->received(request); }, Qt::QueuedConnection);
         gone = watcherGone;
     }
     if (request == SIGTERM) {

@@ -162,6 +162,8 @@ void MainWindow::connectCommands() {
     }
     connect(ui.portHelpAction, &QAction::triggered, this,
             guarded([this](bool) { showPortHelp(); }));
+    connect(ui.unsavedMeasurementsAction, &QAction::triggered, this,
+            [this](bool) { emit unsavedMeasurementsRequested(); });
 
     connect(ui.periodSlider, &QSlider::valueChanged, this,
             guarded([this](int ms) { setRecordingPeriod(ms); }));
@@ -219,6 +221,7 @@ void MainWindow::saveData() {
     m_endStamp = currentTimeOfDay();
     writeDataFile(QFile::encodeName(*path).toStdString(), m_measurement->store(), m_startStamp,
                   m_endStamp);
+    m_measurement->markSaved();
     if (m_askFileName.saved) {
         m_askFileName.saved(*path); // proposed again only once a file was written there
     }
@@ -275,8 +278,10 @@ void MainWindow::setSmoothingLevel(int level) {
 }
 
 void MainWindow::showLiveState() {
-    if (const auto error = m_measurement->takeJournalError()) {
-        // Shown once, without stopping anything: the readings are still in the store.
+    // Shown once in a run, without stopping anything: the readings are still in the store.
+    // A journal that cannot be written fails again at every Start for the same reason.
+    if (const auto error = m_measurement->takeJournalError(); error && !m_journalErrorShown) {
+        m_journalErrorShown = true;
         auto* box = new QMessageBox(
             QMessageBox::Warning, windowTitle(),
             *error + QStringLiteral("\nThe measurement goes on, but the readings from here on "
@@ -307,7 +312,8 @@ void MainWindow::showLiveState() {
     }
     // A line error, or another device at the path while the right one is gone.
     if (const QString error = m_link->lastError();
-        !port.isEmpty() && !error.isEmpty() && !error.startsWith(QStringLiteral("The device is gone"))) {
+        !port.isEmpty() && !error.isEmpty() &&
+        !error.startsWith(QStringLiteral("The device is gone"))) {
         lines << error;
     }
     if (!running) {

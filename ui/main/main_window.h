@@ -43,6 +43,10 @@ public:
     // loses at most a second of them. An empty folder stops journaling.
     void setSessionFolder(const QString& folder);
 
+signals:
+    // The menu item "Unsaved measurements…" was chosen.
+    void unsavedMeasurementsRequested();
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -80,6 +84,7 @@ private:
     bool m_placed = false;
     QTimer* m_liveStateTimer = nullptr;
     bool m_distanceMuted = false;
+    bool m_journalErrorShown = false;
     QColor m_distanceTextColour;
 };
 

@@ -23,8 +23,12 @@ MeasurementController::MeasurementController(SerialSource& source, DisplaySink& 
 }
 
 MeasurementController::~MeasurementController() {
-    // The program ends: the session ends cleanly, every reading on the disk first.
-    endJournalSession();
+    // The program ends. Readings saved to a data file end their session cleanly; readings
+    // not saved stay in an open journal (every one on the disk first), offered at the next
+    // start: closing the panel asks nothing and loses nothing.
+    if (m_store->pointCount() == m_savedCount) {
+        endJournalSession();
+    }
     flushJournal(5000);
 }
 
@@ -37,6 +41,7 @@ void MeasurementController::run() {
 
 void MeasurementController::start() {
     endJournalSession();
+    m_savedCount = 0;
     m_sessionStart = QDateTime::currentDateTime();
     m_acquisition.resetOnStart();
     m_graph.restartMeasurement();
@@ -55,6 +60,7 @@ void MeasurementController::stop() {
 
 void MeasurementController::clear(int yScale) {
     endJournalSession();
+    m_savedCount = 0;
     m_sessionStart = QDateTime::currentDateTime();
     m_acquisition.resetOnClear();
     m_graph.clearGraph(yScale);
@@ -80,6 +86,15 @@ std::optional<QString> MeasurementController::takeJournalError() {
         return QString::fromLocal8Bit(*error);
     }
     return std::nullopt;
+}
+
+QString MeasurementController::journalPath() const {
+    if (m_journalPath.isEmpty() || !m_journal) {
+        return m_journalPath;
+    }
+    const std::filesystem::path created = m_journal->createdPath();
+    return created.empty() ? m_journalPath
+                           : QFile::decodeName(QByteArray::fromStdString(created.string()));
 }
 
 bool MeasurementController::flushJournal(int timeoutMs) {

@@ -54,10 +54,14 @@ public:
     void enableJournal(const QString& folder, const TimeOfDay& programStart);
     // The journal's disk failure not yet shown, once.
     std::optional<QString> takeJournalError();
-    // The journal of the current session, empty before its first reading.
-    QString journalPath() const { return m_journalPath; }
+    // The journal of the current session, empty before its first reading: the file created
+    // for it once the journal has (a name taken by another station's journal gets a number).
+    QString journalPath() const;
     // Waits (up to timeout) until every reading stored so far is in the journal; for exit.
     bool flushJournal(int timeoutMs);
+    // Every reading stored so far is in a data file now. Readings not saved when the program
+    // ends leave their journal open, so that the next start offers them.
+    void markSaved() { m_savedCount = m_store->pointCount(); }
 
     // Chunks that gave no plausible reading since the last Start.
     qint64 rejectedCount() const { return m_rejected; }
@@ -86,6 +90,7 @@ private:
     QString m_journalPath;
     QString m_lastJournalBase;
     int m_journalNameClash = 0;
+    std::int32_t m_savedCount = 0; // readings of this session in the last data file
 
     qint64 m_rejected = 0;
     QElapsedTimer m_sinceReading;

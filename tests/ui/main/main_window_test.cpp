@@ -193,7 +193,7 @@ TEST_F(MainWindowTest, MenuTreeHasTheExactCaptionsAndNoShortcuts) {
          {"Set  COM Port address and start", "How to read the COM port address ?"}},
         {"Graph", {"Show GRAPH", "Clear GRAPH"}},
         {"Start measurement", {"Start", "Stop"}},
-        {"Save data to file", {"Save data to file"}},
+        {"Save data to file", {"Save data to file", "Unsaved measurements…"}},
     };
     const QList<QAction*> entries = window.menuBar()->actions();
     ASSERT_EQ(entries.size(), expected.size());

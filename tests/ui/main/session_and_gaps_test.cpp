@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -177,6 +178,75 @@ TEST_F(PanelTest, AFullJournalDiskIsShownOnceAndTheMeasurementGoesOn) {
     EXPECT_TRUE(measurement()->isRunning());
     EXPECT_GT(measurement()->store().storedCount(), storedAtMessage);
     boxes[0]->close();
+}
+
+// The journal's error box names the true reason (a folder on the way that is a file, not
+// "Invalid filename") and comes once in a run, not again at every Start.
+TEST_F(PanelTest, TheJournalErrorGivesItsReasonOnceInARun) {
+    QTemporaryDir folder;
+    const QString plain = folder.filePath(QStringLiteral("kiru-station"));
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    window.setSessionFolder(plain + QStringLiteral("/sessions"));
+    openPort(QStringLiteral("SIM"));
+    const auto boxes = [&] {
+        return window.findChildren<QMessageBox*>(QStringLiteral("journalErrorBox"));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().empty(); }, 20000));
+    const QString text = boxes()[0]->text();
+    EXPECT_TRUE(text.contains(plain + QStringLiteral(" is a file, not a folder")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Invalid filename"))) << text.toStdString();
+    boxes()[0]->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes().empty(); }, 5000));
+
+    // Stop and Start: a new session fails the same way.
+    auto* startStop = child<QPushButton>(window, "startStopButton");
+    startStop->click();
+    startStop->click();
+    ASSERT_TRUE(storedAtLeast(1));
+    ASSERT_TRUE(measurement()->flushJournal(5000)); // the new session's failure is in
+    QSignalSpy liveState(child<QTimer>(window, "liveStateTimer"), &QTimer::timeout);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return liveState.count() >= 2; }, 5000));
+    EXPECT_TRUE(boxes().empty());
+}
+
+// Closing the panel asks nothing: readings not saved since the last Start stay in an open
+// journal, offered at the next start; saved ones end their journal cleanly.
+TEST(ClosingThePanel, KeepsUnsavedReadingsForTheNextStart) {
+    for (const bool savedFirst : {false, true}) {
+        SCOPED_TRACE(savedFirst ? "saved before closing" : "not saved");
+        QTemporaryDir folder;
+        QTemporaryDir output;
+        QString journal;
+        std::size_t stored = 0;
+        {
+            GraphWindow graph;
+            MainWindow window([&](QWidget*) {
+                return std::optional<QString>(output.filePath(QStringLiteral("saved.csv")));
+            });
+            window.attachWindows(&graph, nullptr);
+            window.setSessionFolder(folder.path());
+            window.show();
+            test::answerSetupDialog(QStringLiteral("SIM"));
+            child<QPushButton>(window, "portSetupButton")->click();
+            auto* measurement = window.findChild<MeasurementController*>();
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return measurement->store().storedCount() >= 3; }, 10000));
+            journal = measurement->journalPath();
+            if (savedFirst) {
+                child<QPushButton>(window, "startStopButton")->click(); // Stop
+                child<QPushButton>(window, "saveButton")->click();
+            }
+            stored = measurement->store().storedCount();
+        }
+        const std::string path = QFile::encodeName(journal).toStdString();
+        EXPECT_EQ(journalEndedCleanly(path), savedFirst);
+        const auto content = readJournal(path);
+        ASSERT_TRUE(content);
+        EXPECT_GE(content->sensorTimes.size(), stored) << "every reading on the disk";
+    }
 }
 
 TEST_F(PanelTest, ShowsTheDeviceGoneAndBackAndASilentSensor) {
