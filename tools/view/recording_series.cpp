@@ -76,17 +76,17 @@ LoadedRecording loadRecording(const std::string& path, XAxis axis) {
     };
 
     try {
-        loaded.content = readDataFile(path, [&](std::span<const std::int32_t> times,
-                                                std::span<const std::int32_t> distances) {
-            Block block{{times.begin(), times.end()}, {distances.begin(), distances.end()}};
-            {
-                std::lock_guard lock(mutex);
-                if (abandoned)
-                    return;
-                blocks.push_back(std::move(block));
-            }
-            arrived.notify_one();
-        });
+        loaded.content = readDataFile(
+            path, [&](std::span<const std::int32_t> times, std::span<const std::int32_t> distances) {
+                Block block{{times.begin(), times.end()}, {distances.begin(), distances.end()}};
+                {
+                    std::lock_guard lock(mutex);
+                    if (abandoned)
+                        return;
+                    blocks.push_back(std::move(block));
+                }
+                arrived.notify_one();
+            });
     } catch (...) {
         stopBuilder(true);
         throw;
