@@ -2,27 +2,38 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "tools/view/view_window.h"
 
+#include "tools/view/open_files_dialog.h"
+#include "tools/view/x_range_mapping.h"
 #include "ui/graph/chart_tools.h"
 #include "ui/graph/series_plottable.h"
 #include "ui_view_window.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QSettings>
+#include <QToolTip>
 #include <QUrl>
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <limits>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -49,6 +60,8 @@ QString readingsText(std::size_t count) {
 } // namespace
 
 struct Recording {
+    std::uint64_t id = 0; // names the recording to a reload that is under way
+    QString path;         // as opened; empty when added as content
     QString name;
     DataFileContent content;
     SeriesPlottable* plottable = nullptr;
@@ -61,118 +74,207 @@ struct LoadedFile {
     XAxis axis;
 };
 
+// What a regular file is not, for the message; empty for a regular file, a folder or a
+// name that leads nowhere (the reader names those itself).
+std::string notARegularFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    switch (fs::status(fs::path(std::u8string(path.begin(), path.end())), error).type()) {
+    case fs::file_type::fifo:
+        return "this is a named pipe (FIFO), not a regular file";
+    case fs::file_type::character:
+    case fs::file_type::block:
+        return "this is a device, not a regular file";
+    case fs::file_type::socket:
+        return "this is a socket, not a regular file";
+    case fs::file_type::unknown:
+        return "this is not a regular file";
+    default:
+        return {};
+    }
+}
+
 // Reads files on a thread of its own, one after the other, and hands each result to the
-// window on its own thread.
+// window on its own thread. The thread is never waited for: when the window goes, the
+// loader tells it to stop and leaves it; what it still reads is dropped. So a file whose
+// reading blocks (a FIFO put in place of a file after it was checked, a dead network
+// share) cannot hold the window or the program.
 class FileLoader {
 public:
-    using Result =
-        std::function<void(const QString& path, std::shared_ptr<LoadedFile>, const QString& error)>;
+    // reloadOf: the recording a reload is for, 0 for a file newly opened.
+    using Result = std::function<void(const QString& path, std::uint64_t reloadOf,
+                                      std::shared_ptr<LoadedFile>, const QString& error)>;
 
-    // axis: what the series it builds take as x.
-    FileLoader(QObject* receiver, Result result, std::function<XAxis()> axis)
-        : m_receiver(receiver), m_result(std::move(result)), m_axis(std::move(axis)) {}
-    ~FileLoader() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-            m_pending.clear();
-        }
-        if (m_worker.joinable())
-            m_worker.join();
+    FileLoader(QObject* receiver, Result result, ViewWindow::ReadRecording read)
+        : m_shared(std::make_shared<Shared>()) {
+        m_shared->receiver = receiver;
+        m_shared->result = std::move(result);
+        m_shared->read = read ? std::move(read) : ViewWindow::ReadRecording(loadRecording);
     }
+    ~FileLoader() {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->stopping = true;
+        m_shared->pending.clear();
+    }
+    FileLoader(const FileLoader&) = delete;
+    FileLoader& operator=(const FileLoader&) = delete;
 
-    void add(const QStringList& paths) {
-        std::lock_guard lock(m_mutex);
-        for (const QString& path : paths)
-            m_pending.push_back({path, m_axis()});
-        if (m_running || m_pending.empty())
+    void add(const QString& path, std::uint64_t reloadOf, XAxis axis) {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->pending.push_back({path, QFile::encodeName(path).toStdString(), reloadOf, axis});
+        if (m_shared->running)
             return;
-        if (m_worker.joinable())
-            m_worker.join(); // finished, only not joined yet
-        m_running = true;
-        m_worker = std::thread([this] { work(); });
+        try {
+            std::thread([shared = m_shared] { work(*shared); }).detach();
+        } catch (...) {
+            m_shared->pending.clear(); // no thread, so nothing will answer them
+            throw;
+        }
+        m_shared->running = true;
     }
 
 private:
-    void work() {
+    struct Pending {
+        QString path;
+        std::string encodedPath;
+        std::uint64_t reloadOf = 0;
+        XAxis axis = XAxis::Index;
+    };
+
+    // What the thread uses: it shares these with the loader and keeps them alive itself.
+    struct Shared {
+        std::mutex mutex;
+        std::deque<Pending> pending;
+        bool running = false;
+        bool stopping = false;
+        QObject* receiver = nullptr; // touched only while not stopping
+        Result result;
+        ViewWindow::ReadRecording read;
+    };
+
+    static void work(Shared& shared) {
         while (true) {
             Pending next;
             {
-                std::lock_guard lock(m_mutex);
-                if (m_stopping || m_pending.empty()) {
-                    m_running = false;
+                std::lock_guard lock(shared.mutex);
+                if (shared.stopping || shared.pending.empty()) {
+                    shared.running = false;
                     return;
                 }
-                next = m_pending.front();
-                m_pending.pop_front();
+                next = std::move(shared.pending.front());
+                shared.pending.pop_front();
             }
             std::shared_ptr<LoadedFile> loaded;
-            QString error;
-            try {
-                LoadedRecording recording =
-                    loadRecording(QFile::encodeName(next.path).toStdString(), next.axis);
-                loaded = std::make_shared<LoadedFile>(LoadedFile{
-                    std::move(recording.content), std::move(recording.series), next.axis});
-            } catch (const DataFileReadError& e) {
-                loaded.reset();
-                error = QString::fromLocal8Bit(e.what());
-            } catch (const std::bad_alloc&) {
-                loaded.reset();
-                error = QStringLiteral("not enough memory to hold it");
+            std::string error = notARegularFile(next.encodedPath);
+            if (error.empty()) {
+                try {
+                    LoadedRecording recording = shared.read(next.encodedPath, next.axis);
+                    loaded = std::make_shared<LoadedFile>(LoadedFile{
+                        std::move(recording.content), std::move(recording.series), next.axis});
+                } catch (const DataFileReadError& e) {
+                    error = e.what();
+                } catch (const std::bad_alloc&) {
+                    error = "not enough memory to hold it";
+                }
+            }
+            std::lock_guard lock(shared.mutex);
+            if (shared.stopping) {
+                shared.running = false;
+                return;
             }
             QMetaObject::invokeMethod(
-                m_receiver,
-                [result = m_result, path = next.path, loaded, error] {
-                    result(path, loaded, error);
+                shared.receiver,
+                [result = shared.result, path = next.path, reloadOf = next.reloadOf, loaded,
+                 error = std::move(error)] {
+                    result(path, reloadOf, loaded, QString::fromLocal8Bit(error));
                 },
                 Qt::QueuedConnection);
         }
     }
 
-    struct Pending {
-        QString path;
-        XAxis axis = XAxis::Index;
-    };
+    std::shared_ptr<Shared> m_shared;
+};
 
-    QObject* m_receiver;
-    Result m_result;
-    std::function<XAxis()> m_axis;
-    std::mutex m_mutex;
-    std::deque<Pending> m_pending;
-    bool m_running = false;
-    bool m_stopping = false;
-    std::thread m_worker;
+// The files opened last, newest first, kept between runs.
+class RecentFiles {
+public:
+    static constexpr qsizetype kKept = 10;
+
+    static QStringList list() { return settings().value(key()).toStringList(); }
+    static void add(const QString& path) {
+        QStringList paths = list();
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        paths.removeAll(absolute);
+        paths.prepend(absolute);
+        store(paths.mid(0, kKept));
+    }
+    static void remove(const QString& path) {
+        QStringList paths = list();
+        if (paths.removeAll(QFileInfo(path).absoluteFilePath()) > 0)
+            store(paths);
+    }
+    static void clear() { store({}); }
+
+private:
+    static QSettings settings() {
+        return QSettings(QStringLiteral("kiru"), QStringLiteral("kiru-view"));
+    }
+    static QString key() { return QStringLiteral("recentFiles"); }
+    static void store(const QStringList& paths) {
+        QSettings kept = settings();
+        if (paths.isEmpty())
+            kept.remove(key());
+        else
+            kept.setValue(key(), paths);
+    }
 };
 
 struct ViewWindow::Private {
-    explicit Private(ViewWindow* window);
+    Private(ViewWindow* window, ReadRecording read);
 
-    void fileRead(const QString& path, std::shared_ptr<LoadedFile> loaded, const QString& error);
-    void add(const QString& name, DataFileContent content, PointSeries* series);
+    void fileRead(const QString& path, std::uint64_t reloadOf, std::shared_ptr<LoadedFile> loaded,
+                  const QString& error);
+    void add(const QString& path, const QString& name, DataFileContent content,
+             PointSeries* series);
+    void reload(const Recording& recording);
+    void replace(Recording& recording, LoadedFile& loaded);
+    void reportProblem(const QString& problem);
+    void showProblems();
     void updateStatus();
+    void updateTitle();
     void labelAxes();
+    void fillRecentMenu();
+    QColor freeColor() const;
+    // The index of the recording with this id, or -1 when it is gone.
+    int indexOf(std::uint64_t id) const;
+    // The recording whose name in the legend lies at position, or -1.
+    int legendEntryAt(QPoint position) const;
+    void showLegendMenu(int index, QPoint globalPosition);
 
     ViewWindow* window;
     QCustomPlot* chart;
     ChartTools* tools;
     QCPItemText* hint;
     std::vector<std::unique_ptr<Recording>> recordings;
+    std::uint64_t lastId = 0;
     XAxis axis = XAxis::Index;
     int waiting = 0;             // files asked for and not yet answered
     QStringList problems;        // all so far
     QStringList unshownProblems; // since the last message box
     QPointer<QMessageBox> problemBox;
+    int legendPress = -1; // the legend entry a mouse press went to, until its release
+    Qt::MouseButton legendButton = Qt::NoButton;
+    QMenu* legendMenu = nullptr;
     FileLoader loader;
 };
 
-ViewWindow::Private::Private(ViewWindow* owner)
+ViewWindow::Private::Private(ViewWindow* owner, ReadRecording read)
     : window(owner), chart(new QCustomPlot(owner)),
       loader(
           owner,
-          [this](const QString& path, std::shared_ptr<LoadedFile> loaded, const QString& error) {
-              fileRead(path, std::move(loaded), error);
-          },
-          [this] { return axis; }) {
+          [this](const QString& path, std::uint64_t reloadOf, std::shared_ptr<LoadedFile> loaded,
+                 const QString& error) { fileRead(path, reloadOf, std::move(loaded), error); },
+          std::move(read)) {
     chart->setObjectName(QStringLiteral("chart"));
     // As in the station's chart: axes and grid under the series, the axis lines standing
     // off the plot area by its inner margin, so that no point lies under them.
@@ -186,13 +288,13 @@ ViewWindow::Private::Private(ViewWindow* owner)
     // The legend bottom right: the note takes the top right corner, the statistics the top left.
     chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignRight);
     // The station's gestures and tools: zoom, pan, wheel, readout, follow, export, statistics;
-    // the automatic range is the tools' own, over every series added to them.
+    // the automatic range is the tools' own, over every series shown.
     tools = new ChartTools(chart);
     hint = new QCPItemText(chart);
     hint->setClipToAxisRect(false);
     hint->position->setType(QCPItemPosition::ptAxisRectRatio);
     hint->position->setCoords(0.5, 0.5);
-    hint->setText(QStringLiteral("Drop data files here, or start kiru-view FILE..."));
+    hint->setText(QStringLiteral("Open data files (Ctrl+O) or drop them here"));
     hint->setColor(Qt::darkGray);
     labelAxes();
 }
@@ -205,39 +307,68 @@ void ViewWindow::Private::labelAxes() {
                         QStringLiteral("distance"), axis == XAxis::SensorTime);
 }
 
-void ViewWindow::Private::fileRead(const QString& path, std::shared_ptr<LoadedFile> loaded,
-                                   const QString& error) {
+int ViewWindow::Private::indexOf(std::uint64_t id) const {
+    for (std::size_t i = 0; i < recordings.size(); ++i) {
+        if (recordings[i]->id == id)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void ViewWindow::Private::fileRead(const QString& path, std::uint64_t reloadOf,
+                                   std::shared_ptr<LoadedFile> loaded, const QString& error) {
     --waiting;
-    if (loaded) {
+    if (reloadOf != 0) {
+        const int index = indexOf(reloadOf);
+        if (index < 0) {
+            // Removed while it was read again: nothing to do.
+        } else if (loaded) {
+            replace(*recordings[static_cast<std::size_t>(index)], *loaded);
+        } else {
+            reportProblem(path + QStringLiteral(": ") + error +
+                          QStringLiteral(" (the chart keeps it as it was read before)"));
+        }
+    } else if (loaded) {
         // Built for the axis asked for when the file was; rebuilt if that changed since.
-        add(QFileInfo(path).fileName(), std::move(loaded->content),
+        add(path, QFileInfo(path).fileName(), std::move(loaded->content),
             loaded->axis == axis ? &loaded->series : nullptr);
         for (const std::string& note : recordings.back()->content.notes)
             fprintf(stderr, "kiru-view: %s: %s\n", qPrintable(path), note.c_str());
+        RecentFiles::add(path);
+        fillRecentMenu();
     } else {
-        const QString problem = path + QStringLiteral(": ") + error;
-        problems << problem;
-        unshownProblems << problem;
-        fprintf(stderr, "kiru-view: %s\n", qPrintable(problem));
+        reportProblem(path + QStringLiteral(": ") + error);
+        RecentFiles::remove(path);
+        fillRecentMenu();
     }
     updateStatus();
     if (waiting > 0)
         return;
-    if (!unshownProblems.isEmpty()) {
-        if (problemBox)
-            problemBox->close();
-        problemBox = new QMessageBox(QMessageBox::Warning, QStringLiteral("kiru-view"),
-                                     unshownProblems.size() == 1
-                                         ? QStringLiteral("This file is not shown:")
-                                         : QStringLiteral("These files are not shown:"),
-                                     QMessageBox::Ok, window);
-        problemBox->setObjectName(QStringLiteral("problemBox"));
-        problemBox->setInformativeText(unshownProblems.join(QLatin1Char('\n')));
-        problemBox->setAttribute(Qt::WA_DeleteOnClose);
-        problemBox->open();
-        unshownProblems.clear();
-    }
+    showProblems();
     emit window->finishedLoading();
+}
+
+void ViewWindow::Private::reportProblem(const QString& problem) {
+    problems << problem;
+    unshownProblems << problem;
+    fprintf(stderr, "kiru-view: %s\n", qPrintable(problem));
+}
+
+void ViewWindow::Private::showProblems() {
+    if (unshownProblems.isEmpty())
+        return;
+    if (problemBox)
+        problemBox->close();
+    problemBox = new QMessageBox(QMessageBox::Warning, QStringLiteral("kiru-view"),
+                                 unshownProblems.size() == 1
+                                     ? QStringLiteral("This file could not be read:")
+                                     : QStringLiteral("These files could not be read:"),
+                                 QMessageBox::Ok, window);
+    problemBox->setObjectName(QStringLiteral("problemBox"));
+    problemBox->setInformativeText(unshownProblems.join(QLatin1Char('\n')));
+    problemBox->setAttribute(Qt::WA_DeleteOnClose);
+    problemBox->open();
+    unshownProblems.clear();
 }
 
 void ViewWindow::Private::updateStatus() {
@@ -249,15 +380,173 @@ void ViewWindow::Private::updateStatus() {
                      QString::fromStdString(recording->content.endTime);
     }
     if (waiting > 0)
-        parts << QStringLiteral("reading %1 more file(s)...").arg(waiting);
+        parts << (waiting == 1 ? QStringLiteral("reading 1 more file...")
+                               : QStringLiteral("reading %1 more files...").arg(waiting));
     window->statusBar()->showMessage(parts.join(QStringLiteral("    ")));
+    window->m_ui->reloadAction->setEnabled(!recordings.empty());
 }
 
-ViewWindow::ViewWindow(QWidget* parent)
+void ViewWindow::Private::updateTitle() {
+    QStringList names;
+    for (const auto& r : recordings)
+        names << r->name;
+    window->setWindowTitle(names.isEmpty()
+                               ? QStringLiteral("kiru-view")
+                               : QStringLiteral("kiru-view - ") + names.join(QStringLiteral(", ")));
+}
+
+QColor ViewWindow::Private::freeColor() const {
+    // The first colour no shown file has, so that a file opened after a removal does not
+    // take the colour of one still there.
+    for (int i = 0; i == 0 || recordingColor(i) != recordingColor(0); ++i) {
+        const QColor color = recordingColor(i);
+        if (std::none_of(recordings.begin(), recordings.end(),
+                         [&](const auto& r) { return r->plottable->pen().color() == color; }))
+            return color;
+    }
+    return recordingColor(static_cast<int>(recordings.size()));
+}
+
+void ViewWindow::Private::fillRecentMenu() {
+    QMenu* menu = window->m_ui->recentMenu;
+    menu->clear();
+    const QStringList paths = RecentFiles::list();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        QString text = QDir::toNativeSeparators(paths[i]);
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (i < 9)
+            text = QStringLiteral("&%1 ").arg(i + 1) + text;
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QStringLiteral("recentFileAction"));
+        action->setData(paths[i]);
+        QObject::connect(action, &QAction::triggered, window,
+                         [this, path = paths[i]] { window->openFiles({path}); });
+    }
+    menu->addSeparator();
+    QAction* clear = menu->addAction(QStringLiteral("&Clear the list"));
+    clear->setObjectName(QStringLiteral("clearRecentAction"));
+    clear->setEnabled(!paths.isEmpty());
+    QObject::connect(clear, &QAction::triggered, window, [this] {
+        RecentFiles::clear();
+        fillRecentMenu();
+    });
+}
+
+void ViewWindow::Private::add(const QString& path, const QString& name, DataFileContent content,
+                              PointSeries* series) {
+    auto recording = std::make_unique<Recording>();
+    recording->id = ++lastId;
+    recording->path = path;
+    recording->name = name;
+    recording->content = std::move(content);
+    recording->plottable = new SeriesPlottable(chart->xAxis, chart->yAxis, freeColor());
+    recording->plottable->setName(name);
+    if (series != nullptr)
+        recording->plottable->points() = std::move(*series);
+    else
+        fillSeries(recording->plottable->points(), recording->content, axis);
+    // Point i is row i + 1 of the file, whatever the X axis shows; a reload replaces the
+    // rows in the same place.
+    const DataFileContent* rows = &recording->content;
+    tools->addSeries(recording->plottable, name, [rows](std::size_t point) {
+        return point < rows->sensorTimes.size() ? static_cast<double>(rows->sensorTimes[point])
+                                                : std::numeric_limits<double>::quiet_NaN();
+    });
+    recordings.push_back(std::move(recording));
+    hint->setVisible(false);
+    chart->legend->setVisible(true);
+    updateTitle();
+    updateStatus();
+    window->showAll();
+}
+
+void ViewWindow::Private::reload(const Recording& recording) {
+    ++waiting;
+    loader.add(recording.path, recording.id, axis);
+}
+
+void ViewWindow::Private::replace(Recording& recording, LoadedFile& loaded) {
+    recording.content = std::move(loaded.content);
+    if (loaded.axis == axis)
+        recording.plottable->points() = std::move(loaded.series);
+    else
+        fillSeries(recording.plottable->points(), recording.content, axis);
+    // The same rows object, new rows: the tools forget what they worked out from the old.
+    const DataFileContent* rows = &recording.content;
+    tools->setSensorTimes(
+        static_cast<std::size_t>(indexOf(recording.id)), [rows](std::size_t point) {
+            return point < rows->sensorTimes.size() ? static_cast<double>(rows->sensorTimes[point])
+                                                    : std::numeric_limits<double>::quiet_NaN();
+        });
+    for (const std::string& note : recording.content.notes)
+        fprintf(stderr, "kiru-view: %s: %s\n", qPrintable(recording.path), note.c_str());
+    chart->replot(QCustomPlot::rpQueuedReplot); // a zoomed view stays, an automatic one follows
+}
+
+int ViewWindow::Private::legendEntryAt(QPoint position) const {
+    if (!chart->legend->visible())
+        return -1;
+    for (std::size_t i = 0; i < recordings.size(); ++i) {
+        const QCPPlottableLegendItem* item =
+            chart->legend->itemWithPlottable(recordings[i]->plottable);
+        if (item != nullptr && item->outerRect().contains(position))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void ViewWindow::Private::showLegendMenu(int index, QPoint globalPosition) {
+    if (legendMenu == nullptr) {
+        legendMenu = new QMenu(chart);
+        legendMenu->setObjectName(QStringLiteral("legendMenu"));
+    }
+    legendMenu->clear();
+    const Recording& recording = *recordings.at(static_cast<std::size_t>(index));
+    const bool shown = recording.plottable->visible();
+    // By the recording's id: the index may change, the recording may go before the menu
+    // is used.
+    const std::uint64_t id = recording.id;
+    QAction* showFile =
+        legendMenu->addAction(shown ? QStringLiteral("&Hide") : QStringLiteral("&Show"));
+    showFile->setObjectName(QStringLiteral("showFileAction"));
+    QObject::connect(showFile, &QAction::triggered, window, [this, id, shown] {
+        if (const int now = indexOf(id); now >= 0)
+            window->setSeriesShown(now, !shown);
+    });
+    QAction* reloadFile = legendMenu->addAction(QStringLiteral("&Reload this file"));
+    reloadFile->setObjectName(QStringLiteral("reloadFileAction"));
+    reloadFile->setEnabled(!recording.path.isEmpty());
+    QObject::connect(reloadFile, &QAction::triggered, window, [this, id] {
+        if (const int now = indexOf(id); now >= 0) {
+            reload(*recordings[static_cast<std::size_t>(now)]);
+            updateStatus();
+        }
+    });
+    legendMenu->addSeparator();
+    QAction* removeFile = legendMenu->addAction(QStringLiteral("Re&move from the chart"));
+    removeFile->setObjectName(QStringLiteral("removeFileAction"));
+    QObject::connect(removeFile, &QAction::triggered, window, [this, id] {
+        if (const int now = indexOf(id); now >= 0)
+            window->removeSeries(now);
+    });
+    legendMenu->popup(globalPosition);
+}
+
+ViewWindow::ViewWindow(QWidget* parent, ReadRecording read)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::ViewWindow>()) {
     m_ui->setupUi(this);
-    d = std::make_unique<Private>(this);
+    d = std::make_unique<Private>(this, std::move(read));
+    // Installed after the chart tools' filter, so it sees the legend's clicks first.
+    d->chart->installEventFilter(this);
     m_ui->chartLayout->addWidget(d->chart);
+    connect(m_ui->openAction, &QAction::triggered, this, [this] {
+        const QStringList recent = RecentFiles::list();
+        const QString folder =
+            recent.isEmpty() ? QDir::homePath() : QFileInfo(recent.front()).absolutePath();
+        openFiles(askForDataFiles(this, folder));
+    });
+    connect(m_ui->fileMenu, &QMenu::aboutToShow, this, [this] { d->fillRecentMenu(); });
+    connect(m_ui->reloadAction, &QAction::triggered, this, [this] { reloadFiles(); });
     connect(m_ui->closeAction, &QAction::triggered, this, &QWidget::close);
     connect(m_ui->showAllAction, &QAction::triggered, this, [this] { showAll(); });
     connect(m_ui->statisticsAction, &QAction::toggled, this,
@@ -270,16 +559,30 @@ ViewWindow::ViewWindow(QWidget* parent)
     connect(m_ui->copyImageAction, &QAction::triggered, this, [this] { d->tools->copyImage(); });
     connect(m_ui->sensorTimeAction, &QAction::toggled, this,
             [this](bool on) { setXAxis(on ? XAxis::SensorTime : XAxis::Index); });
+    d->fillRecentMenu();
+    d->updateStatus();
 }
 
-ViewWindow::~ViewWindow() = default;
+ViewWindow::~ViewWindow() {
+    // The chart's events must not reach the window's filter while the window goes.
+    d->chart->removeEventFilter(this);
+}
 
 void ViewWindow::openFiles(const QStringList& paths) {
     if (paths.isEmpty())
         return;
     d->waiting += static_cast<int>(paths.size());
     d->updateStatus();
-    d->loader.add(paths);
+    for (const QString& path : paths)
+        d->loader.add(path, 0, d->axis);
+}
+
+void ViewWindow::reloadFiles() {
+    for (const auto& recording : d->recordings) {
+        if (!recording->path.isEmpty())
+            d->reload(*recording);
+    }
+    d->updateStatus();
 }
 
 bool ViewWindow::isLoading() const {
@@ -291,40 +594,24 @@ QStringList ViewWindow::problems() const {
 }
 
 void ViewWindow::addRecording(const QString& name, DataFileContent content) {
-    d->add(name, std::move(content), nullptr);
-}
-
-void ViewWindow::Private::add(const QString& name, DataFileContent content, PointSeries* series) {
-    auto recording = std::make_unique<Recording>();
-    recording->name = name;
-    recording->content = std::move(content);
-    recording->plottable = new SeriesPlottable(chart->xAxis, chart->yAxis,
-                                               recordingColor(static_cast<int>(recordings.size())));
-    recording->plottable->setName(name);
-    if (series != nullptr)
-        recording->plottable->points() = std::move(*series);
-    else
-        fillSeries(recording->plottable->points(), recording->content, axis);
-    // Point i is row i + 1 of the file, whatever the X axis shows.
-    const DataFileContent* rows = &recording->content;
-    tools->addSeries(recording->plottable, name, [rows](std::size_t point) {
-        return point < rows->sensorTimes.size() ? static_cast<double>(rows->sensorTimes[point])
-                                                : std::numeric_limits<double>::quiet_NaN();
-    });
-    recordings.push_back(std::move(recording));
-    hint->setVisible(false);
-    chart->legend->setVisible(true);
-    QStringList names;
-    for (const auto& r : recordings)
-        names << r->name;
-    window->setWindowTitle(QStringLiteral("kiru-view - ") + names.join(QStringLiteral(", ")));
-    updateStatus();
-    window->showAll();
+    d->add(QString(), name, std::move(content), nullptr);
 }
 
 void ViewWindow::setXAxis(XAxis axis) {
     if (axis == d->axis)
         return;
+    // A zoomed or moved view keeps its readings: the range they take on the new axis.
+    const ChartTools::ViewMode mode = d->tools->viewMode();
+    std::optional<XRange> kept;
+    if (mode != ChartTools::ViewMode::Automatic) {
+        std::vector<std::span<const std::int32_t>> shown;
+        for (const auto& recording : d->recordings) {
+            if (recording->plottable->visible())
+                shown.emplace_back(recording->content.sensorTimes);
+        }
+        const QCPRange view = d->chart->xAxis->range();
+        kept = mapXRange(shown, {view.lower, view.upper}, d->axis);
+    }
     d->axis = axis;
     m_ui->sensorTimeAction->setChecked(axis == XAxis::SensorTime);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -332,7 +619,14 @@ void ViewWindow::setXAxis(XAxis axis) {
         fillSeries(recording->plottable->points(), recording->content, axis);
     QGuiApplication::restoreOverrideCursor();
     d->labelAxes();
-    showAll();
+    if (!kept) {
+        showAll();
+        return;
+    }
+    d->chart->xAxis->setRange(kept->low, kept->high);
+    if (mode == ChartTools::ViewMode::Following)
+        d->tools->setFollowing(true); // as wide as the view is now, on the new axis
+    d->chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
 XAxis ViewWindow::xAxis() const {
@@ -363,8 +657,92 @@ QColor ViewWindow::seriesColor(int index) const {
     return d->recordings.at(static_cast<std::size_t>(index))->plottable->pen().color();
 }
 
+QString ViewWindow::seriesPath(int index) const {
+    return d->recordings.at(static_cast<std::size_t>(index))->path;
+}
+
+bool ViewWindow::isSeriesShown(int index) const {
+    return d->recordings.at(static_cast<std::size_t>(index))->plottable->visible();
+}
+
+void ViewWindow::setSeriesShown(int index, bool shown) {
+    SeriesPlottable* plottable = d->recordings.at(static_cast<std::size_t>(index))->plottable;
+    plottable->setVisible(shown);
+    // A hidden file stays in the legend, greyed and struck through.
+    if (QCPPlottableLegendItem* item = d->chart->legend->itemWithPlottable(plottable)) {
+        QFont font = item->font();
+        font.setStrikeOut(!shown);
+        item->setFont(font);
+        item->setTextColor(shown ? Qt::black : Qt::gray);
+    }
+    d->chart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ViewWindow::removeSeries(int index) {
+    const auto at = d->recordings.begin() + index;
+    SeriesPlottable* plottable = (*at)->plottable;
+    d->tools->removeSeries(plottable);
+    d->chart->removePlottable(plottable);
+    d->recordings.erase(at);
+    if (d->recordings.empty()) {
+        d->hint->setVisible(true);
+        d->chart->legend->setVisible(false);
+    }
+    d->updateTitle();
+    d->updateStatus();
+    d->chart->replot(QCustomPlot::rpQueuedReplot);
+}
+
 QCustomPlot* ViewWindow::chart() const {
     return d->chart;
+}
+
+bool ViewWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != d->chart)
+        return QMainWindow::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (d->legendPress >= 0)
+            return true; // a second button while the first is held on the legend
+        const int entry = d->legendEntryAt(mouse->position().toPoint());
+        if (entry < 0)
+            return false;
+        // The chart's gestures never see it: a click on the legend keeps the zoom.
+        d->legendPress = entry;
+        d->legendButton = mouse->button();
+        if (mouse->button() == Qt::LeftButton)
+            setSeriesShown(entry, !isSeriesShown(entry));
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (d->legendPress < 0 || mouse->button() != d->legendButton)
+            return false;
+        const int entry = d->legendPress;
+        d->legendPress = -1;
+        if (mouse->button() == Qt::RightButton &&
+            d->legendEntryAt(mouse->position().toPoint()) == entry)
+            d->showLegendMenu(entry, mouse->globalPosition().toPoint());
+        return true;
+    }
+    case QEvent::ToolTip: {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int entry = d->legendEntryAt(help->pos());
+        if (entry < 0)
+            return false;
+        const Recording& recording = *d->recordings[static_cast<std::size_t>(entry)];
+        QToolTip::showText(
+            help->globalPos(),
+            (recording.path.isEmpty() ? recording.name : QDir::toNativeSeparators(recording.path)) +
+                QStringLiteral("\nClick to hide or show, right click for more"),
+            d->chart);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void ViewWindow::dragEnterEvent(QDragEnterEvent* event) {

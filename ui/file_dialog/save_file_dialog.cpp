@@ -2,9 +2,9 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "ui/file_dialog/save_file_dialog.h"
 
+#include "ui/file_dialog/name_only_icon_provider.h"
 #include "ui_save_file_window.h"
 
-#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -15,44 +15,6 @@
 #include <QStyle>
 
 namespace kiru {
-
-namespace {
-
-// Icons and type names from what a listing already knows (kind and name), never from a
-// file's bytes: the standard provider sniffs contents, and reading some special files
-// blocks for good (the kernel's message log in /proc as root), which would hang the
-// listing and the dialog with it. Called on the listing's own thread, so the icons are
-// made beforehand.
-class NameOnlyIconProvider : public QAbstractFileIconProvider {
-public:
-    NameOnlyIconProvider()
-        : m_folderIcon(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
-          m_fileIcon(QApplication::style()->standardIcon(QStyle::SP_FileIcon)) {
-        setOptions(DontUseCustomDirectoryIcons);
-    }
-
-    QIcon icon(IconType type) const override {
-        return type == Folder || type == Drive ? m_folderIcon : m_fileIcon;
-    }
-    QIcon icon(const QFileInfo& info) const override {
-        return info.isDir() ? m_folderIcon : m_fileIcon;
-    }
-    QString type(const QFileInfo& info) const override {
-        if (info.isDir())
-            return QStringLiteral("Folder");
-        if (!info.isFile())
-            return QStringLiteral("Special file");
-        const QString suffix = info.suffix();
-        return suffix.isEmpty() ? QStringLiteral("File")
-                                : suffix.toUpper() + QStringLiteral(" file");
-    }
-
-private:
-    QIcon m_folderIcon;
-    QIcon m_fileIcon;
-};
-
-} // namespace
 
 SaveFileKind SaveFileKind::dataFile() {
     return {QStringLiteral("Save file as"),

@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -161,8 +162,10 @@ ViewRanges ChartTools::Private::automaticRanges() const {
     if (automatic)
         return automatic();
     SeriesBounds box;
-    for (const Entry& entry : series)
-        box = united(box, entry.plottable->points().bounds());
+    for (const Entry& entry : series) {
+        if (entry.plottable->visible())
+            box = united(box, entry.plottable->points().bounds());
+    }
     return autoRange({box});
 }
 
@@ -382,6 +385,18 @@ void ChartTools::setSensorTimes(std::size_t series, SensorTimeAt timeAt) {
     }
 }
 
+void ChartTools::removeSeries(SeriesPlottable* series) {
+    const auto entry =
+        std::find_if(d->series.begin(), d->series.end(),
+                     [series](const Private::Entry& e) { return e.plottable == series; });
+    if (entry == d->series.end())
+        return;
+    d->series.erase(entry);
+    d->shownReadout.reset(); // its index may name another series now
+    d->updateOverlays();
+    d->requestReplot();
+}
+
 void ChartTools::setAutomaticRange(std::function<ViewRanges()> automatic) {
     d->automatic = std::move(automatic);
 }
@@ -494,6 +509,8 @@ QString ChartTools::statisticsText() const {
     const std::vector<SeriesStatistics> all = statisticsInView();
     QStringList lines;
     for (std::size_t s = 0; s < all.size(); ++s) {
+        if (!d->series[s].plottable->visible())
+            continue;
         const SeriesStatistics& st = all[s];
         if (all.size() > 1)
             lines << (d->series[s].name.isEmpty() ? QStringLiteral("series %1").arg(s + 1)

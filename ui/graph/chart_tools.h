@@ -62,7 +62,10 @@ public:
     // when there are several, `timeAt` gives the sensor time of a point (may be empty).
     void addSeries(SeriesPlottable* series, const QString& name = {}, SensorTimeAt timeAt = {});
     void setSensorTimes(std::size_t series, SensorTimeAt timeAt);
-    // The ranges of ViewMode::Automatic; without one, the bounds of the series added.
+    // Forgets a series (before its plottable is removed from the chart); the later ones
+    // move up by one.
+    void removeSeries(SeriesPlottable* series);
+    // The ranges of ViewMode::Automatic; without one, the bounds of the visible series.
     void setAutomaticRange(std::function<ViewRanges()> automatic);
     // How the readout and the statistics name x and y ("index"/"distance" by default);
     // with xIsTime set, x is shown as a clock time and the readout counts points instead.
