@@ -57,7 +57,8 @@ std::string endLineText(const std::optional<TimeOfDay>& end) {
 std::optional<TimeOfDay> parseStamp(std::string_view text) {
     std::uint16_t parts[4] = {};
     for (int i = 0; i < 4; ++i) {
-        const auto [next, error] = std::from_chars(text.data(), text.data() + text.size(), parts[i]);
+        const auto [next, error] =
+            std::from_chars(text.data(), text.data() + text.size(), parts[i]);
         if (error != std::errc() || next == text.data()) {
             return std::nullopt;
         }
@@ -99,8 +100,7 @@ std::optional<JournalHead> parseHead(std::string_view& text) {
     const auto endLine = takeLine(text);
     const auto header = takeLine(text);
     if (!startLine || !endLine || !header || !startLine->starts_with(startLabel) ||
-        !endLine->starts_with(endLabel) ||
-        std::string(*header) + "\r\n" != dataFileHeaderLine()) {
+        !endLine->starts_with(endLabel) || std::string(*header) + "\r\n" != dataFileHeaderLine()) {
         return std::nullopt;
     }
     const auto start = parseStamp(startLine->substr(startLabel.size()));
@@ -139,6 +139,18 @@ void SessionJournal::beginSession(const fs::path& path, const TimeOfDay& program
 void SessionJournal::append(std::int32_t sensorTimeMs, std::int32_t distance) {
     std::lock_guard lock(m_mutex);
     m_entries.push_back({Kind::Row, sensorTimeMs, distance});
+}
+
+void SessionJournal::append(std::span<const std::int32_t> sensorTimesMs,
+                            std::span<const std::int32_t> distances) {
+    const std::size_t count = std::min(sensorTimesMs.size(), distances.size());
+    if (count == 0) {
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    for (std::size_t i = 0; i < count; ++i) {
+        m_entries.push_back({Kind::Row, sensorTimesMs[i], distances[i]});
+    }
 }
 
 void SessionJournal::endSession(const TimeOfDay& end) {
@@ -321,8 +333,7 @@ std::optional<JournalContent> readJournal(const fs::path& path) {
     if (!in) {
         return std::nullopt;
     }
-    const std::string content{std::istreambuf_iterator<char>(in),
-                              std::istreambuf_iterator<char>()};
+    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::string_view text = content;
     const auto head = parseHead(text);
     if (!head) {
@@ -380,8 +391,8 @@ bool markJournalEnded(const fs::path& path, const TimeOfDay& end) {
     }
     const std::size_t offset = head.find("\r\n") + 2;
     const std::string line = endLineText(end);
-    if (head.compare(offset, endLabel.size() + stampWidth + 2, endLineText(std::nullopt) + "\r\n") !=
-        0) {
+    if (head.compare(offset, endLabel.size() + stampWidth + 2,
+                     endLineText(std::nullopt) + "\r\n") != 0) {
         return journalEndedCleanly(path); // already complete, or not ours to change
     }
     file.seekp(static_cast<std::streamoff>(offset));

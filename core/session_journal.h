@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,12 +38,15 @@ public:
     SessionJournal(const SessionJournal&) = delete;
     SessionJournal& operator=(const SessionJournal&) = delete;
 
-    // A new journal file at path (in an existing folder), created exclusively, with programStart in its "Start time"
-    // line (as a manual save of this program writes it). Ends an open session first (without
-    // an end stamp: call endSession for that).
+    // A new journal file at path (in an existing folder), created exclusively, with programStart in
+    // its "Start time" line (as a manual save of this program writes it). Ends an open session
+    // first (without an end stamp: call endSession for that).
     void beginSession(const std::filesystem::path& path, const TimeOfDay& programStart);
     // Buffers one stored reading of the open session; never waits for the disk.
     void append(std::int32_t sensorTimeMs, std::int32_t distance);
+    // Buffers the readings of one tick at once (parallel spans of equal length).
+    void append(std::span<const std::int32_t> sensorTimesMs,
+                std::span<const std::int32_t> distances);
     // Writes the rest, completes the "End time" line and closes the file.
     void endSession(const TimeOfDay& end);
     bool sessionOpen() const { return m_sessionOpen; }
