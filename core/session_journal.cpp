@@ -57,8 +57,7 @@ std::string endLineText(const std::optional<TimeOfDay>& end) {
 std::optional<TimeOfDay> parseStamp(std::string_view text) {
     std::uint16_t parts[4] = {};
     for (int i = 0; i < 4; ++i) {
-        const auto [next, error] =
-            std::from_chars(text.data(), text.data() + text.size(), parts[i]);
+        const auto [next, error] = std::from_chars(text.data(), text.data() + text.size(), parts[i]);
         if (error != std::errc() || next == text.data()) {
             return std::nullopt;
         }
@@ -100,7 +99,8 @@ std::optional<JournalHead> parseHead(std::string_view& text) {
     const auto endLine = takeLine(text);
     const auto header = takeLine(text);
     if (!startLine || !endLine || !header || !startLine->starts_with(startLabel) ||
-        !endLine->starts_with(endLabel) || std::string(*header) + "\r\n" != dataFileHeaderLine()) {
+        !endLine->starts_with(endLabel) ||
+        std::string(*header) + "\r\n" != dataFileHeaderLine()) {
         return std::nullopt;
     }
     const auto start = parseStamp(startLine->substr(startLabel.size()));
@@ -333,7 +333,8 @@ std::optional<JournalContent> readJournal(const fs::path& path) {
     if (!in) {
         return std::nullopt;
     }
-    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string content{std::istreambuf_iterator<char>(in),
+                              std::istreambuf_iterator<char>()};
     std::string_view text = content;
     const auto head = parseHead(text);
     if (!head) {
@@ -391,8 +392,8 @@ bool markJournalEnded(const fs::path& path, const TimeOfDay& end) {
     }
     const std::size_t offset = head.find("\r\n") + 2;
     const std::string line = endLineText(end);
-    if (head.compare(offset, endLabel.size() + stampWidth + 2,
-                     endLineText(std::nullopt) + "\r\n") != 0) {
+    if (head.compare(offset, endLabel.size() + stampWidth + 2, endLineText(std::nullopt) + "\r\n") !=
+        0) {
         return journalEndedCleanly(path); // already complete, or not ours to change
     }
     file.seekp(static_cast<std::streamoff>(offset));

@@ -38,9 +38,9 @@ public:
     SessionJournal(const SessionJournal&) = delete;
     SessionJournal& operator=(const SessionJournal&) = delete;
 
-    // A new journal file at path (in an existing folder), created exclusively, with programStart in
-    // its "Start time" line (as a manual save of this program writes it). Ends an open session
-    // first (without an end stamp: call endSession for that).
+    // A new journal file at path (in an existing folder), created exclusively, with programStart in its "Start time"
+    // line (as a manual save of this program writes it). Ends an open session first (without
+    // an end stamp: call endSession for that).
     void beginSession(const std::filesystem::path& path, const TimeOfDay& programStart);
     // Buffers one stored reading of the open session; never waits for the disk.
     void append(std::int32_t sensorTimeMs, std::int32_t distance);
