@@ -63,7 +63,9 @@ const std::vector<RecordOption>& recordOptionTable() {
         {"parity", "P", "none, odd, even, mark or space (default none)"},
         {"stop-bits", "N", "1, 1.5 or 2 (default 1)"},
         {"flow", "F", "none, software or hardware (default hardware)"},
-        {"period", "MS", "read the port every MS milliseconds, 1 to 1000 (default 330)"},
+        {"period", "MS",
+         "read the port every MS milliseconds, 1 to 1000 (default 330); every frame that "
+         "arrives is recorded, however many come in one period"},
         {"duration", "SECONDS", "stop after this many seconds"},
         {"count", "N", "stop after N readings"},
         {"checkpoint", "SECONDS",
@@ -85,6 +87,11 @@ void describeOptions(QCommandLineParser& parser) {
     }
     parser.addOption(QCommandLineOption(QStringLiteral("overwrite"),
                                         QStringLiteral("replace the output file if it exists")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("one-per-period"),
+        QStringLiteral("record at most one reading per period, as the station does by default: "
+                       "the first frame of each read; the other frames of that read are left "
+                       "out")));
 }
 
 } // namespace
@@ -223,7 +230,8 @@ OptionsResult parseRecordOptions(const QStringList& arguments) {
 
     // The flags, which take no value; -h, -? and -v are their short forms.
     static const QStringList flags{QStringLiteral("--help"), QStringLiteral("--help-all"),
-                                   QStringLiteral("--version"), QStringLiteral("--overwrite")};
+                                   QStringLiteral("--version"), QStringLiteral("--overwrite"),
+                                   QStringLiteral("--one-per-period")};
     static const QStringList shortFlags{QStringLiteral("-h"), QStringLiteral("-?"),
                                         QStringLiteral("-v")};
 
@@ -268,6 +276,7 @@ OptionsResult parseRecordOptions(const QStringList& arguments) {
     options.help = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
     options.version = parser.isSet(QStringLiteral("version"));
     options.overwrite = parser.isSet(QStringLiteral("overwrite"));
+    options.onePerPeriod = parser.isSet(QStringLiteral("one-per-period"));
     for (const RecordOption& option : recordOptionTable()) {
         const QString name = QStringLiteral("--") + QLatin1String(option.name);
         if (parser.isSet(QLatin1String(option.name))) {

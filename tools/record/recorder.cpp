@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -102,7 +103,10 @@ struct Recorder::Private {
     Private(const RecordOptions& options, std::FILE* messages, bool interactive,
             std::int32_t storeCapacity)
         : options(options), messages(messages), interactive(interactive), store(storeCapacity),
-          acquisition(link, display, chart, store), checkpoints(options.checkpointMs) {}
+          acquisition(link, display, chart, store), checkpoints(options.checkpointMs) {
+        acquisition.setFrameMode(options.onePerPeriod ? FrameMode::OnePerPeriod
+                                                      : FrameMode::EveryFrame);
+    }
 
     RecordOptions options;
     std::FILE* messages;
@@ -142,7 +146,7 @@ struct Recorder::Private {
     void tick();
     void stop(StopReason why);
     void checkpoint();
-    void journalReading();
+    void journalReadings(std::int32_t count);
     void reportJournalError();
     int finish();
     int saveElsewhere();
@@ -164,11 +168,15 @@ RecordStatus Recorder::Private::status() const {
             sensorTimeMs,      link.deviceGone(),  gaps,             link.droppedBytes()};
 }
 
-void Recorder::Private::journalReading() {
+void Recorder::Private::journalReadings(std::int32_t count) {
+    if (count <= 0) {
+        return;
+    }
     if (!journal.sessionOpen()) {
         journal.beginSession(localPath(journalPath), startStamp);
     }
-    journal.append(store.sensorTimes().back(), store.distances().back());
+    const std::size_t first = store.storedCount() - static_cast<std::size_t>(count);
+    journal.append(store.sensorTimes().subspan(first), store.distances().subspan(first));
 }
 
 void Recorder::Private::reportJournalError() {
@@ -209,15 +217,19 @@ void Recorder::Private::tick() {
         return;
     }
     try {
-        switch (acquisition.tick()) {
+        const TickResult result =
+            acquisition.tick(options.count ? static_cast<std::int32_t>(std::min<qint64>(
+                                                 *options.count - store.pointCount(),
+                                                 std::numeric_limits<std::int32_t>::max()))
+                                           : std::numeric_limits<std::int32_t>::max());
+        rejected += acquisition.lastTickCounts().rejected;
+        journalReadings(acquisition.lastTickCounts().stored);
+        switch (result) {
         case TickResult::NoData:
-            break;
         case TickResult::Rejected:
-            ++rejected;
             break;
         case TickResult::Accepted:
             sensorTimeMs = acquisition.lastReading().sensorTimeMs;
-            journalReading();
             break;
         case TickResult::StoreFull:
             stop(StopReason::StoreFull);
