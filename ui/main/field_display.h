@@ -49,6 +49,8 @@ public:
 
     // Writes the texts kept for the end of the frame now.
     void flush();
+    // Texts are kept for the end of the frame.
+    bool textsWaiting() const { return m_frameTimer.isActive(); }
 
 private:
     enum Field { Raw, Distance, Milliseconds, Seconds, Minutes, Hours, Time, fieldCount };
