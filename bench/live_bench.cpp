@@ -5,6 +5,8 @@
 // measured in the same run. The run takes turns between four setups, a short phase each, so
 // that every setup sees the same machine:
 //   timer        a bare 1 ms precise timer; the station stopped, the sensor paused
+//   port         the sensor sending, the station stopped: only the serial port's own wake-ups
+//                as frames arrive (per 1,000 frames sent)
 //   acquisition  the station measuring (every frame kept), its panel shown, no chart, no journal
 //   journal      the same with the session journal
 //   chart        the same with the chart window shown
@@ -30,6 +32,7 @@
 #include <QTimer>
 #include <qcustomplot.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -79,8 +82,12 @@ public:
     long count = 0;
 };
 
-enum Setup { BareTimer, Measuring, Journaled, ChartShown, setupCount };
-const char* const setupNames[setupCount] = {"timer", "acquisition", "journal", "chart"};
+enum Setup { BareTimer, PortOnly, Measuring, Journaled, ChartShown, setupCount };
+const char* const setupNames[setupCount] = {"timer", "port", "acquisition", "journal", "chart"};
+
+const char* unit(int setup) {
+    return setup == BareTimer ? "ticks" : setup == PortOnly ? "frames" : "readings";
+}
 
 struct Totals {
     double cpuSeconds = 0.0;
@@ -151,9 +158,9 @@ int main(int argc, char** argv) {
     Totals totals[setupCount];
     for (int round = 0; round < rounds; ++round) {
         for (int setup = 0; setup < setupCount; ++setup) {
-            if (setup == BareTimer) {
+            if (setup == BareTimer || setup == PortOnly) {
                 measurement->stop();
-                ::kill(sensorPid, SIGSTOP);
+                ::kill(sensorPid, setup == BareTimer ? SIGSTOP : SIGCONT);
                 graph.hide();
             } else {
                 ::kill(sensorPid, SIGCONT);
@@ -180,10 +187,15 @@ int main(int argc, char** argv) {
             Totals& total = totals[setup];
             total.cpuSeconds += processCpuSeconds() - cpuBefore;
             total.wallSeconds += static_cast<double>(wall.nsecsElapsed()) / 1e9;
-            total.events +=
-                setup == BareTimer
-                    ? bareTicks - ticksBefore
-                    : static_cast<long>(measurement->store().storedCount()) - readingsBefore;
+            if (setup == BareTimer) {
+                total.events += bareTicks - ticksBefore;
+            } else if (setup == PortOnly) {
+                total.events +=
+                    std::lround(options.rate * static_cast<double>(wall.nsecsElapsed()) / 1e9);
+            } else {
+                total.events +=
+                    static_cast<long>(measurement->store().storedCount()) - readingsBefore;
+            }
             total.chartRepaints += chartRepaints - repaintsBefore;
             total.panelPaints += panelPaints.count - paintsBefore;
             bareTimer.stop();
@@ -204,26 +216,33 @@ int main(int argc, char** argv) {
         std::printf("%-12s %7.0f %s/s  CPU %.2f s in %.1f s  %.4f CPU s per 1,000 %s  "
                     "chart repaints %.1f/s  panel paints %.1f/s\n",
                     setupNames[setup], static_cast<double>(total.events) / total.wallSeconds,
-                    setup == BareTimer ? "ticks" : "readings", total.cpuSeconds, total.wallSeconds,
-                    total.perThousand(), setup == BareTimer ? "ticks" : "readings",
-                    static_cast<double>(total.chartRepaints) / total.wallSeconds,
+                    unit(setup), total.cpuSeconds, total.wallSeconds, total.perThousand(),
+                    unit(setup), static_cast<double>(total.chartRepaints) / total.wallSeconds,
                     static_cast<double>(total.panelPaints) / total.wallSeconds);
     }
     const double timer = totals[BareTimer].perThousand();
+    const double port = totals[PortOnly].perThousand();
     const double acquisition = totals[Measuring].perThousand() - timer;
     const double journal = totals[Journaled].perThousand() - totals[Measuring].perThousand();
     const double chart = totals[ChartShown].perThousand() - totals[Journaled].perThousand();
     const double whole = totals[ChartShown].perThousand();
     std::printf("parts per 1,000 readings, as multiples of the bare timer's %.4f CPU s: "
-                "acquisition %.2f, journal %.2f, chart %.2f; the whole station %.2f\n",
-                timer, acquisition / timer, journal / timer, chart / timer, whole / timer);
+                "acquisition %.2f (of it the port's own wake-ups %.2f), journal %.2f, chart %.2f; "
+                "the whole station %.2f\n",
+                timer, acquisition / timer, port / timer, journal / timer, chart / timer,
+                whole / timer);
+    const double repaints = static_cast<double>(totals[ChartShown].chartRepaints);
+    if (repaints > 0) {
+        std::printf("one chart repaint: %.2f ms of CPU\n",
+                    chart * static_cast<double>(totals[ChartShown].events) / repaints);
+    }
     const double goal = 1.5 * timer + journal;
     std::printf("goal: the station with the chart at most 1.5 x timer + journal = %.4f CPU s: "
                 "%.4f, ratio %.2f, %s\n",
                 goal, whole, whole / goal, whole <= goal ? "met" : "MISSED");
-    std::printf("timer_cpu=%.4f acquisition_ratio=%.2f journal_ratio=%.2f chart_ratio=%.2f "
-                "whole_ratio=%.2f goal_ratio=%.2f\n",
-                timer, acquisition / timer, journal / timer, chart / timer, whole / timer,
-                whole / goal);
+    std::printf("timer_cpu=%.4f port_ratio=%.2f acquisition_ratio=%.2f journal_ratio=%.2f "
+                "chart_ratio=%.2f whole_ratio=%.2f goal_ratio=%.2f\n",
+                timer, port / timer, acquisition / timer, journal / timer, chart / timer,
+                whole / timer, whole / goal);
     return 0;
 }
