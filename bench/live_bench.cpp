@@ -227,7 +227,8 @@ int main(int argc, char** argv) {
     const double chart = totals[ChartShown].perThousand() - totals[Journaled].perThousand();
     const double whole = totals[ChartShown].perThousand();
     std::printf("parts per 1,000 readings, as multiples of the bare timer's %.4f CPU s: "
-                "acquisition %.2f (of it the port's own wake-ups %.2f), journal %.2f, chart %.2f; "
+                "acquisition %.2f (the port's own wake-ups, measured alone: %.2f), journal %.2f, "
+                "chart %.2f; "
                 "the whole station %.2f\n",
                 timer, acquisition / timer, port / timer, journal / timer, chart / timer,
                 whole / timer);
