@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
-// One acquisition tick: poll the serial source, parse at most one reading, show, store and
-// plot it. The tick reaches its neighbours only through the three interfaces below.
+// One acquisition tick: poll the serial source, take the frames of what it read, show,
+// store and plot the readings. The tick reaches its neighbours only through the three
+// interfaces below.
 
 #include "frame_parser.h"
+#include "frame_stream.h"
 #include "sample_store.h"
 #include "sensor_clock.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace kiru {
@@ -45,31 +49,60 @@ public:
 
 enum class TickResult {
     NoData,    // nothing waited; nothing changed
-    Rejected,  // a chunk was read but gave no plausible reading
-    Accepted,  // a reading was shown, stored and plotted
+    Rejected,  // a chunk was read but no reading was stored
+    Accepted,  // a reading (or several) was shown, stored and plotted
     StoreFull, // a plausible reading found no free slot: shown (its texts), but not stored,
-               // plotted or counted
+               // plotted or counted; readings before it in the same chunk were stored
+};
+
+// How many readings a tick takes from the frames that complete in its chunk.
+enum class FrameMode {
+    // One reading per tick, so that the period is the recording period: the reading of the
+    // chunk's own first frame, or when that is missing or implausible, the first plausible
+    // frame the chunk completes (a frame begun in the chunk before included).
+    OnePerPeriod,
+    // Every plausible frame that completes, in arrival order.
+    EveryFrame,
+};
+
+// What the last tick did.
+struct TickCounts {
+    std::int32_t stored = 0;   // readings stored (and plotted)
+    std::int32_t rejected = 0; // frames that failed the plausibility test, and frames begun
+                               // but dropped incomplete
 };
 
 class Acquisition {
 public:
     Acquisition(SerialSource& source, DisplaySink& display, ChartSink& chart, SampleStore& store);
 
-    TickResult tick();
+    // Stores at most maxReadings readings (a recording that ends at a count of readings).
+    TickResult tick(std::int32_t maxReadings = std::numeric_limits<std::int32_t>::max());
+    const TickCounts& lastTickCounts() const { return m_counts; }
+
+    void setFrameMode(FrameMode mode) { m_mode = mode; }
+    FrameMode frameMode() const { return m_mode; }
 
     // Reset on Start: nextSlot = 1, pointCount = 0; what the source queued while the
-    // measurement was stopped is thrown away, so the first reading is newer than the Start.
+    // measurement was stopped is thrown away, with a frame begun before, so the first
+    // reading is newer than the Start.
     void resetOnStart();
     // Reset on Clear GRAPH: distance text "0", store reset, distance 0.
     void resetOnClear();
 
     const std::string& lastChunk() const { return m_chunk; }
+    // The reading shown last, or after a tick that stored none, what its chunk gives alone.
     const ChunkReading& lastReading() const { return m_reading; }
+    const FrameStream& frames() const { return m_frames; }
     const SensorClock& sensorClock() const { return m_clock; }
     SampleStore& store() { return m_store; }
     const SampleStore& store() const { return m_store; }
 
 private:
+    // Stores and plots one plausible reading; false when the store is full.
+    bool storeReading(const ChunkReading& reading);
+    void showReading(const ChunkReading& reading);
+
     SerialSource& m_source;
     DisplaySink& m_display;
     ChartSink& m_chart;
@@ -77,6 +110,9 @@ private:
     std::string m_chunk;
     ChunkReading m_reading{false, 0, 0, {}, {}, 0};
     SensorClock m_clock;
+    FrameStream m_frames;
+    FrameMode m_mode = FrameMode::OnePerPeriod;
+    TickCounts m_counts;
 };
 
 } // namespace kiru

@@ -184,6 +184,18 @@ void SessionJournal::append(std::int32_t sensorTimeMs, std::int32_t distance) {
     m_entries.push_back({Kind::Row, sensorTimeMs, distance});
 }
 
+void SessionJournal::append(std::span<const std::int32_t> sensorTimesMs,
+                            std::span<const std::int32_t> distances) {
+    const std::size_t count = std::min(sensorTimesMs.size(), distances.size());
+    if (count == 0) {
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    for (std::size_t i = 0; i < count; ++i) {
+        m_entries.push_back({Kind::Row, sensorTimesMs[i], distances[i]});
+    }
+}
+
 void SessionJournal::endSession(const TimeOfDay& end) {
     if (!m_sessionOpen) {
         return;

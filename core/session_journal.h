@@ -22,6 +22,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,9 @@ public:
     void beginSession(const std::filesystem::path& path, const TimeOfDay& programStart);
     // Buffers one stored reading of the open session; never waits for the disk.
     void append(std::int32_t sensorTimeMs, std::int32_t distance);
+    // Buffers the readings of one tick at once (parallel spans of equal length).
+    void append(std::span<const std::int32_t> sensorTimesMs,
+                std::span<const std::int32_t> distances);
     // Writes the rest, completes the "End time" line and closes the file.
     void endSession(const TimeOfDay& end);
     bool sessionOpen() const { return m_sessionOpen; }

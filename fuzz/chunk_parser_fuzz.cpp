@@ -7,8 +7,14 @@
 //  - the reading is the one a plain, slow rendering of the frame rule gives;
 //  - the numbers are the conversions of the texts, and a decimal text converts exactly
 //    when it fits in 32 bits, to the value std::from_chars reads.
+// And the frame stream above it, with the input cut into reads at places drawn from it:
+//  - every plausible reading that a read parsed alone gives is among that read's frames;
+//  - the carried bytes never pass the longest frame;
+//  - without NUL bytes, the frames do not depend on where the input was cut.
 #include "core/frame_parser.h"
+#include "core/frame_stream.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +22,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -86,6 +93,57 @@ void checkConversion(std::string_view text) {
     }
 }
 
+struct Texts {
+    std::string distance, time;
+    bool accepted;
+    bool operator==(const Texts&) const = default;
+};
+
+Texts textsOf(const kiru::ChunkReading& reading) {
+    return {reading.distanceText, reading.timeText, reading.accepted};
+}
+
+void checkStream(std::string_view bytes) {
+    // Cut lengths from a small generator seeded by the input, so the cuts follow the input.
+    std::uint32_t state = 2166136261u;
+    for (const char c : bytes.substr(0, 16)) {
+        state = (state ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    kiru::FrameStream stream;
+    std::vector<Texts> inReads;
+    for (std::size_t at = 0; at < bytes.size();) {
+        state = state * 1664525u + 1013904223u;
+        const std::size_t length = std::min<std::size_t>(bytes.size() - at, (state >> 24) % 40);
+        const std::string_view read = bytes.substr(at, length);
+        at += length;
+        std::vector<Texts> frames;
+        for (const kiru::ChunkReading& frame : stream.take(read).frames) {
+            frames.push_back(textsOf(frame));
+            check(frame.startMarkerPos == 1 || frame.startMarkerPos == 2,
+                  "a frame begins at its YY");
+        }
+        check(stream.carriedBytes() <= kiru::FrameStream::longestFrameBytes,
+              "the carried bytes stay within the longest frame");
+        const kiru::ChunkReading alone = kiru::parseChunk(read);
+        if (alone.accepted) {
+            bool found = false;
+            for (const Texts& frame : frames) {
+                found = found || frame == textsOf(alone);
+            }
+            check(found, "a read's own plausible reading is among its frames");
+        }
+        inReads.insert(inReads.end(), frames.begin(), frames.end());
+    }
+    if (bytes.find('\0') == std::string_view::npos) {
+        kiru::FrameStream whole;
+        std::vector<Texts> frames;
+        for (const kiru::ChunkReading& frame : whole.take(bytes).frames) {
+            frames.push_back(textsOf(frame));
+        }
+        check(frames == inReads, "the frames do not depend on the cuts");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -138,6 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   reading.timeText.empty() && !reading.accepted,
               "no T behind a YY, no reading");
     }
+
+    checkStream(chunk);
 
     checkConversion(chunk.substr(0, 300));
     checkConversion(reading.distanceText);

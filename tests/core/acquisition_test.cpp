@@ -133,10 +133,115 @@ TEST_F(AcquisitionTest, SecondFrameOfAChunkIsLost) {
     EXPECT_EQ(chart.points, (std::vector<Point>{{0, 123}}));
 }
 
-TEST_F(AcquisitionTest, ChunksAreNeverJoined) {
+TEST_F(AcquisitionTest, AFrameSplitOverTwoReadsIsOneReading) {
     EXPECT_EQ(feed("YY123T45"), TickResult::Rejected);
-    EXPECT_EQ(feed("67E\r\n"), TickResult::Rejected);
+    EXPECT_EQ(acquisition.lastTickCounts().rejected, 0) << "a head is carried, not rejected";
+    EXPECT_EQ(feed("67E\r\n"), TickResult::Accepted);
     EXPECT_EQ(acquisition.lastChunk(), "67E\r\n");
+    EXPECT_EQ(display.calls.back(), (FieldText{"time", "4567"}));
+    EXPECT_EQ(chart.points, (std::vector<Point>{{0, 123}}));
+    EXPECT_EQ(store.sensorTimes()[0], 4567);
+}
+
+// The reads of one tick each, in both modes: the distances stored, in order, and the frames
+// counted as rejected.
+struct ModeCase {
+    const char* name;
+    std::vector<std::string> reads;
+    std::vector<std::int32_t> everyFrame;
+    std::vector<std::int32_t> onePerPeriod;
+    std::int32_t rejected;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FrameModes : public testing::TestWithParam<ModeCase> {
+protected:
+    std::vector<std::int32_t> run(FrameMode mode, std::int32_t& rejected) {
+        FakeSource source;
+        FakeDisplay display;
+        FakeChart chart;
+        SampleStore store(64);
+        Acquisition acquisition(source, display, chart, store);
+        acquisition.setFrameMode(mode);
+        rejected = 0;
+        for (const std::string& read : GetParam().reads) {
+            source.chunks.push_back(read);
+            const std::int32_t before = store.pointCount();
+            acquisition.tick();
+            EXPECT_EQ(acquisition.lastTickCounts().stored, store.pointCount() - before);
+            rejected += acquisition.lastTickCounts().rejected;
+        }
+        EXPECT_EQ(chart.points.size(), store.distances().size());
+        return {store.distances().begin(), store.distances().end()};
+    }
+};
+
+TEST_P(FrameModes, StoreTheseReadings) {
+    std::int32_t rejected = 0;
+    EXPECT_EQ(run(FrameMode::EveryFrame, rejected), GetParam().everyFrame);
+    EXPECT_EQ(rejected, GetParam().rejected);
+    EXPECT_EQ(run(FrameMode::OnePerPeriod, rejected), GetParam().onePerPeriod);
+    EXPECT_EQ(rejected, GetParam().rejected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, FrameModes,
+    testing::Values(
+        ModeCase{"OneFrame", {"YY123T4567E\r\n"}, {123}, {123}, 0},
+        ModeCase{"TwoFramesInOneRead", {"YY123T4567EYY124T4890E\r\n"}, {123, 124}, {123}, 0},
+        ModeCase{"ThreeFramesInOneRead",
+                 {"YY123T4567E\r\nYY124T4890E\r\nYY125T5000E\r\n"},
+                 {123, 124, 125},
+                 {123},
+                 0},
+        ModeCase{"ThreeFramesInEachOfTwoReads",
+                 {"YY1T500EYY12T600EYY13T700E", "YY21T800EYY22T900EYY23T1000E"},
+                 {12, 13, 21, 22, 23},
+                 {12, 21},
+                 1},
+        // A split frame is joined; one per period takes the chunk's own frame first, as a
+        // chunk parsed alone gives it, and the joined one only where there is none.
+        ModeCase{"SplitFrame", {"YY18", "0T5100E\r\n"}, {180}, {180}, 0},
+        ModeCase{"SplitFrameThenWholeFrame",
+                 {"YY180T51", "00E\r\nYY190T5300E\r\n"},
+                 {180, 190},
+                 {190},
+                 0},
+        // A fragment never spoils the whole frame behind it.
+        ModeCase{"FragmentThenWholeFrame", {"YY180T51", "YY190T5300E"}, {190}, {190}, 1},
+        ModeCase{"ImplausibleThenPlausible", {"YY5T4567EYY124T4890E"}, {124}, {124}, 1},
+        ModeCase{"NoFrame", {"noise\r\n", "7E\r\n"}, {}, {}, 0}),
+    [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AcquisitionTest, EveryFrameShowsTheLastReadingAndStopsAtAFullStore) {
+    SampleStore small(2);
+    Acquisition tiny(source, display, chart, small);
+    tiny.setFrameMode(FrameMode::EveryFrame);
+    source.chunks = {"YY100T5000EYY101T5001EYY102T5002EYY103T5003E"};
+    EXPECT_EQ(tiny.tick(), TickResult::StoreFull);
+    EXPECT_EQ(tiny.lastTickCounts().stored, 2);
+    EXPECT_EQ(chart.points, (std::vector<Point>{{0, 100}, {1, 101}}));
+    // The reading that found no slot is shown, once: the fields are written once per tick.
+    EXPECT_EQ(display.calls.size(), 7u);
+    EXPECT_EQ(display.calls[1], (FieldText{"distance", "102"}));
+}
+
+TEST_F(AcquisitionTest, EveryFrameStoresNoMoreThanAsked) {
+    acquisition.setFrameMode(FrameMode::EveryFrame);
+    source.chunks = {"YY100T5000EYY101T5001EYY102T5002E"};
+    EXPECT_EQ(acquisition.tick(2), TickResult::Accepted);
+    EXPECT_EQ(store.pointCount(), 2);
+    EXPECT_EQ(display.calls[1], (FieldText{"distance", "101"}));
+}
+
+TEST_F(AcquisitionTest, StartForgetsAFrameBegunBefore) {
+    EXPECT_EQ(feed("YY123T45"), TickResult::Rejected);
+    acquisition.resetOnStart();
+    EXPECT_EQ(feed("67E\r\n"), TickResult::Rejected);
+    EXPECT_EQ(store.pointCount(), 0);
 }
 
 TEST_F(AcquisitionTest, SmoothingFromTheSixthReading) {

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -29,6 +30,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -321,43 +323,144 @@ void expectSensorRows(const std::vector<Row>& rows) {
 }
 
 // The replayed chunks, each read by its own tick: the recorder polls every 20 ms, the
-// chunks are 250 ms apart.
-TEST_F(RecordEndToEnd, RowsAreTheReadingsTheChunksGive) {
+// chunks are 250 ms apart. By default every frame is kept; with --one-per-period the first
+// of each read.
+struct ChunkRowsCase {
+    const char* name;
+    QStringList options;
+    std::vector<Row> expected;
+};
+
+void PrintTo(const ChunkRowsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RecordChunks : public RecordEndToEnd, public testing::WithParamInterface<ChunkRowsCase> {};
+
+TEST_P(RecordChunks, RowsAreTheReadingsTheChunksGive) {
     const std::vector<QByteArray> chunks{
         "YY123T4567E\r\n",            // accepted
         "YY5T4600E\r\n",              // distance not above 5
         "YY6T111E\r\n",               // accepted: the lowest plausible reading
         "YY200T100E\r\n",             // time not above 110
         "YY0150T04800E\r\n",          // accepted as 150 / 4800
-        "YY160T4900EYY170T5000E\r\n", // only the first frame of a chunk counts
+        "YY160T4900EYY170T5000E\r\n", // two frames in one read
         "YY18",                       // a frame split over two reads:
-        "0T5100E\r\n",                //   both halves are rejected
+        "0T5100E\r\n",                //   joined into one reading
         "noise\r\n",                  // no frame at all
         "YY4294967302T5200E\r\n",     // a distance beyond 32 bits
         "7E\r\nYY190T5300E\r\n",      // accepted behind the tail of a broken frame
         "YY200T5400E\r\n",            // accepted
     };
-    const std::vector<Row> expected{{1, 4567, 123}, {2, 111, 6},    {3, 4800, 150},
-                                    {4, 4900, 160}, {5, 5300, 190}, {6, 5400, 200}};
+    const ChunkRowsCase& c = GetParam();
     const QString chunksPath = path(QStringLiteral("chunks.txt"));
     ASSERT_TRUE(writeChunksFile(chunksPath, chunks, 250));
 
     const QString port = startSimulator({QStringLiteral("--chunks"), chunksPath});
     ASSERT_FALSE(port.isEmpty());
     const QString output = path(QStringLiteral("out.csv"));
-    startRecorder({"--port", port, "--output", output, "--period", "20", "--count",
-                   QString::number(expected.size())});
+    const auto count = static_cast<qint64>(c.expected.size());
+    startRecorder(QStringList{"--port", port, "--output", output, "--period", "20", "--count",
+                              QString::number(count)} +
+                  c.options);
 
     EXPECT_EQ(m_recorder.waitForExit(), 0) << m_recorder.err().toStdString();
     const DataFile file = readDataFile(output);
     ASSERT_TRUE(file.error.isEmpty()) << file.error.toStdString();
-    EXPECT_EQ(file.rows, expected);
+    EXPECT_EQ(file.rows, c.expected);
     const QString err = m_recorder.err();
-    EXPECT_TRUE(err.contains(QLatin1String("readings 6  rejected 6  distance 200  sensor time "
-                                           "0:00:05.400")))
+    EXPECT_TRUE(err.contains(QStringLiteral("readings %1  rejected 3  distance 200  sensor time "
+                                            "0:00:05.400")
+                                 .arg(count)))
         << err.toStdString();
-    EXPECT_TRUE(err.contains(QLatin1String("Count of 6 readings reached.")));
-    EXPECT_TRUE(err.contains(QStringLiteral("Saved 6 readings to %1.").arg(output)));
+    EXPECT_TRUE(err.contains(QStringLiteral("Count of %1 readings reached.").arg(count)));
+    EXPECT_TRUE(err.contains(QStringLiteral("Saved %1 readings to %2.").arg(count).arg(output)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RecordChunks,
+                         testing::Values(ChunkRowsCase{"EveryFrame",
+                                                       {},
+                                                       {{1, 4567, 123},
+                                                        {2, 111, 6},
+                                                        {3, 4800, 150},
+                                                        {4, 4900, 160},
+                                                        {5, 5000, 170},
+                                                        {6, 5100, 180},
+                                                        {7, 5300, 190},
+                                                        {8, 5400, 200}}},
+                                         ChunkRowsCase{"OnePerPeriod",
+                                                       {"--one-per-period"},
+                                                       {{1, 4567, 123},
+                                                        {2, 111, 6},
+                                                        {3, 4800, 150},
+                                                        {4, 4900, 160},
+                                                        {5, 5100, 180},
+                                                        {6, 5300, 190},
+                                                        {7, 5400, 200}}}),
+                         [](const testing::TestParamInfo<ChunkRowsCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Processes that spin on every core until they are stopped or their time is up, so that a
+// test sees a machine as busy as a lab PC running a scan beside the recording.
+class CpuHog {
+public:
+    explicit CpuHog(std::chrono::seconds limit) {
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < cores; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                const auto end = std::chrono::steady_clock::now() + limit;
+                volatile std::uint64_t spins = 0;
+                while (std::chrono::steady_clock::now() < end) {
+                    for (int k = 0; k < 100'000; ++k) {
+                        spins = spins + 1;
+                    }
+                }
+                ::_exit(0);
+            }
+            if (pid > 0) {
+                m_children.push_back(pid);
+            }
+        }
+    }
+    ~CpuHog() {
+        for (const pid_t pid : m_children) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    std::size_t size() const { return m_children.size(); }
+
+private:
+    std::vector<pid_t> m_children;
+};
+
+// A late tick finds two frames, a read ends inside a frame: under load, with frames every
+// 50 ms and a 20 ms period, every frame is still recorded, in order, none twice.
+TEST_F(RecordEndToEnd, UnderLoadEveryFrameIsKept) {
+    constexpr int frames = 500;
+    const QString port = startSimulator({QStringLiteral("--rate"), QStringLiteral("20")});
+    ASSERT_FALSE(port.isEmpty());
+    const CpuHog hog(std::chrono::seconds(45));
+    ASSERT_GE(hog.size(), 2u);
+    const QString output = path(QStringLiteral("out.csv"));
+    startRecorder({"--port", port, "--output", output, "--period", "20", "--count",
+                   QString::number(frames), "--duration", "45"});
+
+    EXPECT_EQ(m_recorder.waitForExit(50'000), 0) << m_recorder.err().toStdString();
+    const DataFile file = readDataFile(output);
+    ASSERT_TRUE(file.error.isEmpty()) << file.error.toStdString();
+    ASSERT_FALSE(file.rows.empty());
+    // The simulated sensor stamps frame i with 50 i ms: a lost frame is a step of 100.
+    std::size_t lost = 0;
+    for (std::size_t i = 1; i < file.rows.size(); ++i) {
+        const qint64 step = file.rows[i].sensorTimeMs - file.rows[i - 1].sensorTimeMs;
+        ASSERT_GT(step, 0) << "row " << i + 1 << ": in order, none twice";
+        lost += static_cast<std::size_t>(step / 50 - 1);
+    }
+    EXPECT_EQ(file.rows.size(), static_cast<std::size_t>(frames));
+    EXPECT_EQ(lost, 0u) << "frames lost between the first and the last row";
 }
 
 TEST_F(RecordEndToEnd, CountStopsTheRecording) {

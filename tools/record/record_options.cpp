@@ -64,7 +64,9 @@ const std::vector<RecordOption>& recordOptionTable() {
         {"parity", "P", "none, odd, even, mark or space (default none)"},
         {"stop-bits", "N", "1, 1.5 or 2 (default 1)"},
         {"flow", "F", "none, software or hardware (default hardware)"},
-        {"period", "MS", "read the port every MS milliseconds, 1 to 1000 (default 330)"},
+        {"period", "MS",
+         "read the port every MS milliseconds, 1 to 1000 (default 330); every frame that "
+         "arrives is recorded, however many come in one period"},
         {"duration", "SECONDS", "stop after this many seconds"},
         {"count", "N", "stop after N readings"},
         {"checkpoint", "SECONDS",
@@ -90,6 +92,11 @@ void describeOptions(QCommandLineParser& parser) {
     }
     parser.addOption(QCommandLineOption(QStringLiteral("overwrite"),
                                         QStringLiteral("replace the output file if it exists")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("one-per-period"),
+        QStringLiteral("record at most one reading per period, as the station does by default: "
+                       "the first frame of each read; the other frames of that read are left "
+                       "out")));
 }
 
 } // namespace
@@ -236,7 +243,8 @@ OptionsResult parseRecordOptions(const QStringList& arguments) {
 
     // The flags, which take no value; -h, -? and -v are their short forms.
     static const QStringList flags{QStringLiteral("--help"), QStringLiteral("--help-all"),
-                                   QStringLiteral("--version"), QStringLiteral("--overwrite")};
+                                   QStringLiteral("--version"), QStringLiteral("--overwrite"),
+                                   QStringLiteral("--one-per-period")};
     static const QStringList shortFlags{QStringLiteral("-h"), QStringLiteral("-?"),
                                         QStringLiteral("-v")};
 
@@ -291,6 +299,7 @@ OptionsResult parseRecordOptions(const QStringList& arguments) {
     options.help = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
     options.version = parser.isSet(QStringLiteral("version"));
     options.overwrite = parser.isSet(QStringLiteral("overwrite"));
+    options.onePerPeriod = parser.isSet(QStringLiteral("one-per-period"));
     for (const RecordOption& option : recordOptionTable()) {
         const QString name = QStringLiteral("--") + QLatin1String(option.name);
         if (parser.isSet(QLatin1String(option.name))) {

@@ -17,6 +17,7 @@ namespace kiru {
 struct RecordOptions {
     SerialSettings serial;            // --port and the line settings
     int periodMs = 330;               // --period: one tick, one chunk
+    bool onePerPeriod = false;        // --one-per-period: one reading per tick, not every frame
     std::optional<qint64> durationMs; // --duration: stop after this long
     std::optional<qint64> count;      // --count: stop after this many readings
     QString output;                   // --output: the data file

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <limits>
@@ -130,7 +131,10 @@ struct Recorder::Private {
     Private(const RecordOptions& options, std::FILE* messages, bool interactive,
             std::int32_t storeCapacity)
         : options(options), messages(messages), interactive(interactive), store(storeCapacity),
-          acquisition(link, display, chart, store), checkpoints(options.checkpointMs) {}
+          acquisition(link, display, chart, store), checkpoints(options.checkpointMs) {
+        acquisition.setFrameMode(options.onePerPeriod ? FrameMode::OnePerPeriod
+                                                      : FrameMode::EveryFrame);
+    }
 
     RecordOptions options;
     std::FILE* messages;
@@ -175,7 +179,7 @@ struct Recorder::Private {
     void tick();
     void stop(StopReason why);
     void checkpoint();
-    void journalReading();
+    void journalReadings();
     void reportJournalError();
     int finish();
     bool finishJournalAsOutput(qint64 readings);
@@ -201,19 +205,18 @@ RecordStatus Recorder::Private::status() const {
 }
 
 // Hands every reading stored since the last call to the journal, however many one tick gave.
-void Recorder::Private::journalReading() {
+void Recorder::Private::journalReadings() {
     const auto times = store.sensorTimes();
     const auto distances = store.distances();
-    if (journaled >= static_cast<qint64>(times.size())) {
+    const auto first = static_cast<std::size_t>(journaled);
+    if (first >= times.size()) {
         return;
     }
     if (!journal.sessionOpen()) {
         journal.beginSession(localPath(journalPath), startStamp);
     }
-    for (; journaled < static_cast<qint64>(times.size()); ++journaled) {
-        journal.append(times[static_cast<std::size_t>(journaled)],
-                       distances[static_cast<std::size_t>(journaled)]);
-    }
+    journal.append(times.subspan(first), distances.subspan(first));
+    journaled = static_cast<qint64>(times.size());
 }
 
 void Recorder::Private::removeOwnJournal() {
@@ -263,15 +266,19 @@ void Recorder::Private::tick() {
         return;
     }
     try {
-        switch (acquisition.tick()) {
+        const TickResult result =
+            acquisition.tick(options.count ? static_cast<std::int32_t>(std::min<qint64>(
+                                                 *options.count - store.pointCount(),
+                                                 std::numeric_limits<std::int32_t>::max()))
+                                           : std::numeric_limits<std::int32_t>::max());
+        rejected += acquisition.lastTickCounts().rejected;
+        journalReadings();
+        switch (result) {
         case TickResult::NoData:
-            break;
         case TickResult::Rejected:
-            ++rejected;
             break;
         case TickResult::Accepted:
             sensorTimeMs = acquisition.lastReading().sensorTimeMs;
-            journalReading();
             break;
         case TickResult::StoreFull:
             stop(StopReason::StoreFull);

@@ -5,7 +5,10 @@
 
 #include "core/acquisition.h"
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
+#include <array>
 #include <string>
 
 class QLineEdit;
@@ -26,9 +29,15 @@ struct ReadingFields {
 // merged with its neighbour whatever the sensor sends.
 QString bytesToFieldText(const std::string& bytes);
 
+// Shows the tick's texts in the fields. Ticks that come faster than the screen can show
+// them are coalesced: when the fields were written less than a display frame ago, the texts
+// are kept and written once, when the frame is over, the newest of each field. So a 1 ms
+// period repaints the panel at the display's rate, not at every reading.
 class FieldDisplay : public DisplaySink {
 public:
-    explicit FieldDisplay(const ReadingFields& fields) : m_fields(fields) {}
+    static constexpr int frameIntervalMs = 16;
+
+    explicit FieldDisplay(const ReadingFields& fields);
 
     void setRawChunkText(const std::string& text) override;
     void setDistanceText(const std::string& text) override;
@@ -38,8 +47,22 @@ public:
     void setHoursText(const std::string& text) override;
     void setTimeText(const std::string& text) override;
 
+    // Writes the texts kept for the end of the frame now.
+    void flush();
+    // Texts are kept for the end of the frame.
+    bool textsWaiting() const { return m_frameTimer.isActive(); }
+
 private:
-    ReadingFields m_fields;
+    enum Field { Raw, Distance, Milliseconds, Seconds, Minutes, Hours, Time, fieldCount };
+    void set(Field field, const std::string& text);
+    void write(Field field, const std::string& text);
+
+    std::array<QLineEdit*, fieldCount> m_edits{};
+    std::array<std::string, fieldCount> m_pending;
+    std::array<bool, fieldCount> m_dirty{};
+    bool m_deferring = false; // the texts of this tick wait for the end of the frame
+    QElapsedTimer m_sinceWrite;
+    QTimer m_frameTimer;
 };
 
 } // namespace kiru

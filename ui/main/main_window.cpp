@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStringList>
+#include <QToolTip>
 
 namespace kiru {
 
@@ -49,6 +50,47 @@ void paintBase(QWidget* field, const QColor& colour) {
 // How often the panel's live state is brought up to date.
 constexpr int liveStateIntervalMs = 250;
 const QColor mutedText{150, 150, 150};
+
+// A count and its noun, singular for one: "1 reading", "2 readings".
+QString counted(const QLocale& locale, qint64 count, const QString& one, const QString& many) {
+    return QStringLiteral("%1 %2").arg(locale.toString(count), count == 1 ? one : many);
+}
+
+// The tooltip's lines broken at blanks (or, for a word too long, anywhere) so that none is
+// wider than width in the tooltip's font: the tooltip stays inside the panel.
+QString wrapToWidth(const QStringList& lines, int width) {
+    const QFontMetrics metrics(QToolTip::font());
+    QStringList wrapped;
+    for (const QString& line : lines) {
+        QString current;
+        for (QString word : line.split(QLatin1Char(' '))) {
+            const QString joined = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+            if (metrics.horizontalAdvance(joined) <= width) {
+                current = joined;
+                continue;
+            }
+            if (!current.isEmpty()) {
+                wrapped << current;
+            }
+            // A word wider than the line (a long device path) is cut where it must be.
+            while (metrics.horizontalAdvance(word) > width && word.size() > 1) {
+                qsizetype fits = 1;
+                while (fits < word.size() &&
+                       metrics.horizontalAdvance(word.left(fits + 1)) <= width) {
+                    ++fits;
+                }
+                wrapped << word.left(fits);
+                word = word.mid(fits);
+            }
+            current = word;
+        }
+        wrapped << current;
+    }
+    return wrapped.join(QLatin1Char('\n'));
+}
+
+// The room for a tooltip line: the panel's width less the tooltip's frame and margins.
+constexpr int tooltipTextWidth = panelSize.width() - 24;
 
 QString storeFullMessage() {
     return QStringLiteral("The memory for readings is full and the measurement has stopped.\n"
@@ -164,6 +206,8 @@ void MainWindow::connectCommands() {
             guarded([this](bool) { showPortHelp(); }));
     connect(ui.unsavedMeasurementsAction, &QAction::triggered, this,
             [this](bool) { emit unsavedMeasurementsRequested(); });
+    connect(ui.keepEveryFrameAction, &QAction::toggled, this,
+            guarded([this](bool keep) { m_measurement->setKeepEveryFrame(keep); }));
 
     connect(ui.periodSlider, &QSlider::valueChanged, this,
             guarded([this](int ms) { setRecordingPeriod(ms); }));
@@ -243,6 +287,7 @@ void MainWindow::showGraph() {
 
 void MainWindow::clearGraph() {
     m_measurement->clear(m_ui->yScaleSlider->value());
+    m_display->flush(); // a reading still waiting for its frame is older than the Clear
     m_ui->distanceEdit->setText(QStringLiteral("0"));
 }
 
@@ -330,14 +375,15 @@ void MainWindow::showLiveState() {
                  .arg(locale.toString(static_cast<qlonglong>(store.storedCount())),
                       locale.toString(store.capacity()), locale.toString(full, 'f', 1));
     if (m_measurement->rejectedCount() > 0) {
-        lines << QStringLiteral("%1 readings rejected.")
-                     .arg(locale.toString(m_measurement->rejectedCount()));
+        lines << counted(locale, m_measurement->rejectedCount(), QStringLiteral("reading"),
+                         QStringLiteral("readings")) +
+                     QStringLiteral(" rejected.");
     }
-    if (m_link->droppedBytes() > 0) {
-        lines << QStringLiteral("%1 bytes dropped: they came faster than the period.")
-                     .arg(locale.toString(static_cast<qulonglong>(m_link->droppedBytes())));
+    if (const auto dropped = static_cast<qint64>(m_link->droppedBytes()); dropped > 0) {
+        lines << counted(locale, dropped, QStringLiteral("byte"), QStringLiteral("bytes")) +
+                     QStringLiteral(" dropped: they came faster than the period.");
     }
-    const QString tip = lines.join(QLatin1Char('\n'));
+    const QString tip = wrapToWidth(lines, tooltipTextWidth);
     if (m_ui->panel->toolTip() != tip) {
         m_ui->panel->setToolTip(tip);
         m_ui->distanceEdit->setToolTip(tip);

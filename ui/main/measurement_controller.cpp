@@ -112,8 +112,8 @@ void MeasurementController::endJournalSession() {
     m_journalPath.clear();
 }
 
-void MeasurementController::journalReading() {
-    if (!m_journal) {
+void MeasurementController::journalReadings(std::int32_t count) {
+    if (!m_journal || count <= 0) {
         return;
     }
     if (!m_journal->sessionOpen()) {
@@ -133,7 +133,8 @@ void MeasurementController::journalReading() {
     }
     const auto times = m_store->sensorTimes();
     const auto distances = m_store->distances();
-    m_journal->append(times.back(), distances.back());
+    const std::size_t first = times.size() - static_cast<std::size_t>(count);
+    m_journal->append(times.subspan(first), distances.subspan(first));
 }
 
 void MeasurementController::setPeriodMs(int ms) {
@@ -141,20 +142,29 @@ void MeasurementController::setPeriodMs(int ms) {
     m_acquisitionTimer.setInterval(ms);
 }
 
+void MeasurementController::setKeepEveryFrame(bool keep) {
+    m_acquisition.setFrameMode(keep ? FrameMode::EveryFrame : FrameMode::OnePerPeriod);
+}
+
+bool MeasurementController::keepsEveryFrame() const {
+    return m_acquisition.frameMode() == FrameMode::EveryFrame;
+}
+
 void MeasurementController::setSmoothingLevel(int level) {
     m_store->setSmoothingLevel(static_cast<std::uint16_t>(level));
 }
 
 void MeasurementController::tick() {
-    switch (m_acquisition.tick()) {
+    const TickResult result = m_acquisition.tick();
+    const TickCounts& counts = m_acquisition.lastTickCounts();
+    m_rejected += counts.rejected;
+    journalReadings(counts.stored);
+    switch (result) {
     case TickResult::NoData:
-        break;
     case TickResult::Rejected:
-        ++m_rejected;
         break;
     case TickResult::Accepted:
         m_sinceReading.start();
-        journalReading();
         break;
     case TickResult::StoreFull:
         m_acquisitionTimer.stop();

@@ -43,6 +43,10 @@ public:
 
     void setPeriodMs(int ms);
     void setSmoothingLevel(int level);
+    // Off (the default): one reading per tick, the period is the recording period. On: every
+    // plausible frame that arrives is stored, in order.
+    void setKeepEveryFrame(bool keep);
+    bool keepsEveryFrame() const;
 
     const SampleStore& store() const { return *m_store; }
     int periodMs() const { return m_acquisitionTimer.interval(); }
@@ -63,7 +67,8 @@ public:
     // ends leave their journal open, so that the next start offers them.
     void markSaved() { m_savedCount = m_store->pointCount(); }
 
-    // Chunks that gave no plausible reading since the last Start.
+    // Frames that failed the plausibility test or were dropped incomplete since the last
+    // Start.
     qint64 rejectedCount() const { return m_rejected; }
     // Milliseconds since the last stored reading, or since the measurement began running
     // when none came yet; -1 while stopped.
@@ -75,7 +80,8 @@ signals:
 
 private:
     void tick();
-    void journalReading();
+    // Journals the readings the last tick stored.
+    void journalReadings(std::int32_t count);
     void endJournalSession();
 
     GraphCommands& m_graph;

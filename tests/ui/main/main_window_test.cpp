@@ -190,7 +190,8 @@ TEST_F(MainWindowTest, SlidersHaveTheirRangesStartsTicksAndStep) {
 TEST_F(MainWindowTest, MenuTreeHasTheExactCaptionsAndNoShortcuts) {
     const QList<QPair<QString, QStringList>> expected = {
         {"Port settings",
-         {"Set  COM Port address and start", "How to read the COM port address ?"}},
+         {"Set  COM Port address and start", "How to read the COM port address ?", "-",
+          "Keep every frame"}},
         {"Graph", {"Show GRAPH", "Clear GRAPH"}},
         {"Start measurement", {"Start", "Stop"}},
         {"Save data to file", {"Save data to file", "Unsaved measurements…"}},
@@ -201,7 +202,7 @@ TEST_F(MainWindowTest, MenuTreeHasTheExactCaptionsAndNoShortcuts) {
         EXPECT_EQ(entries[i]->text(), expected[i].first);
         QStringList items;
         for (QAction* item : entries[i]->menu()->actions()) {
-            items << item->text();
+            items << (item->isSeparator() ? QStringLiteral("-") : item->text());
             EXPECT_TRUE(item->shortcut().isEmpty()) << item->text().toStdString();
         }
         EXPECT_EQ(items, expected[i].second);
@@ -320,8 +321,7 @@ TEST_F(MainWindowTest, ShowGraphAndHelpMenuItemsRestoreMinimizedWindows) {
         action(c.action)->trigger();
         EXPECT_TRUE(c.window->isVisible());
         EXPECT_FALSE(c.window->windowState() & Qt::WindowMinimized);
-        EXPECT_EQ(c.window->windowState() & Qt::WindowMaximized,
-                  shownState & Qt::WindowMaximized);
+        EXPECT_EQ(c.window->windowState() & Qt::WindowMaximized, shownState & Qt::WindowMaximized);
     }
 }
 

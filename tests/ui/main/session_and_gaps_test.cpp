@@ -13,6 +13,8 @@
 #include "ui/main/main_window.h"
 #include "ui/main/measurement_controller.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
@@ -268,10 +271,14 @@ TEST_F(PanelTest, ShowsTheDeviceGoneAndBackAndASilentSensor) {
         << tip().toStdString();
     EXPECT_EQ(distanceColour(), normal);
 
-    // A rejected chunk is counted.
+    // A rejected frame is counted, in the singular for one.
     pty->write("YY5T2000E\r\n");
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return tip().contains(QStringLiteral("1 readings rejected")); }, 3000))
+        [&] { return tip().contains(QStringLiteral("1 reading rejected.")); }, 3000))
+        << tip().toStdString();
+    pty->write("YY4T2100E\r\n");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return tip().contains(QStringLiteral("2 readings rejected.")); }, 3000))
         << tip().toStdString();
 
     // The device goes.
@@ -312,6 +319,73 @@ TEST_F(PanelTest, ShowsTheDeviceGoneAndBackAndASilentSensor) {
         QTest::qWaitFor([&] { return tip().contains(QStringLiteral("No reading for")); }, 5000))
         << tip().toStdString();
     EXPECT_NE(distanceColour(), normal);
+}
+
+// The panel's tooltip, shown, is no wider than the panel, even with a long device path; the
+// path is broken into lines, none of it lost.
+TEST_F(PanelTest, TheTooltipStaysInsideThePanel) {
+    PtyPair pty;
+    QTemporaryDir folder;
+    const QString device =
+        folder.filePath(QStringLiteral("usb-FTDI_FT232R_USB_UART_A9K3X7QW-if00-port0-of-the-lab"
+                                       "-bench-by-the-window"));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(pty.path()), device));
+    openPort(device);
+    pty.write(frame(250, 1000));
+    ASSERT_TRUE(storedAtLeast(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip().contains(QStringLiteral("1 of")); }, 2000))
+        << tip().toStdString();
+    EXPECT_TRUE(QString(tip()).remove(QLatin1Char('\n')).contains(device)) << tip().toStdString();
+
+    QWidget* panel = child<QWidget>(window, "panel");
+    QToolTip::showText(panel->mapToGlobal(QPoint(5, 5)), tip(), panel);
+    QWidget* shown = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == QLatin1String("qtooltip_label") &&
+                    widget->isVisible()) {
+                    shown = widget;
+                }
+            }
+            return shown != nullptr;
+        },
+        3000));
+    EXPECT_LE(shown->width(), panel->width()) << tip().toStdString();
+    QToolTip::hideText();
+}
+
+// Three frames in one read: one reading per period by default; with "Keep every frame"
+// checked in the Port settings menu every one of them, in order, into the journal too.
+TEST_F(PanelTest, KeepEveryFrameStoresEveryFrameOfARead) {
+    auto* keep = child<QAction>(window, "keepEveryFrameAction");
+    EXPECT_TRUE(keep->isCheckable());
+    EXPECT_FALSE(keep->isChecked());
+    QTemporaryDir folder;
+    window.setSessionFolder(folder.path());
+    PtyPair pty;
+    openPort(QString::fromStdString(pty.path()));
+
+    pty.write(frame(250, 1000) + frame(251, 1050) + frame(252, 1100));
+    ASSERT_TRUE(storedAtLeast(1));
+    pty.write(frame(253, 1150));
+    ASSERT_TRUE(storedAtLeast(2));
+
+    keep->trigger();
+    EXPECT_TRUE(measurement()->keepsEveryFrame());
+    pty.write(frame(260, 2000) + frame(261, 2050) + frame(262, 2100));
+    ASSERT_TRUE(storedAtLeast(5));
+    const auto distances = measurement()->store().distances();
+    EXPECT_EQ(std::vector<std::int32_t>(distances.begin(), distances.end()),
+              (std::vector<std::int32_t>{250, 253, 260, 261, 262}));
+
+    ASSERT_TRUE(measurement()->flushJournal(5000));
+    const auto journal = readJournal(QFile::encodeName(measurement()->journalPath()).toStdString());
+    ASSERT_TRUE(journal);
+    EXPECT_EQ(journal->distances, (std::vector<std::int32_t>{250, 253, 260, 261, 262}));
+
+    keep->trigger();
+    EXPECT_FALSE(measurement()->keepsEveryFrame());
 }
 
 } // namespace
