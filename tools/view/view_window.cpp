@@ -20,6 +20,7 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <limits>
 #include <mutex>
@@ -67,10 +68,14 @@ class FileLoader {
 public:
     using Result =
         std::function<void(const QString& path, std::shared_ptr<LoadedFile>, const QString& error)>;
+    // How far the reading of a file has come, in percent; only for files that take longer
+    // than half a second.
+    using Progress = std::function<void(const QString& path, int percent)>;
 
     // axis: what the series it builds take as x.
-    FileLoader(QObject* receiver, Result result, std::function<XAxis()> axis)
-        : m_receiver(receiver), m_result(std::move(result)), m_axis(std::move(axis)) {}
+    FileLoader(QObject* receiver, Result result, Progress progress, std::function<XAxis()> axis)
+        : m_receiver(receiver), m_result(std::move(result)), m_progress(std::move(progress)),
+          m_axis(std::move(axis)) {}
     ~FileLoader() {
         {
             std::lock_guard lock(m_mutex);
@@ -108,9 +113,22 @@ private:
             }
             std::shared_ptr<LoadedFile> loaded;
             QString error;
+            const auto started = std::chrono::steady_clock::now();
+            int shownPercent = -1;
+            const auto progress = [&](std::uint64_t done, std::uint64_t total) {
+                const int percent = total == 0 ? 0 : static_cast<int>(done * 100 / total);
+                if (percent == shownPercent ||
+                    std::chrono::steady_clock::now() - started < std::chrono::milliseconds(500))
+                    return;
+                shownPercent = percent;
+                QMetaObject::invokeMethod(
+                    m_receiver,
+                    [progress = m_progress, path = next.path, percent] { progress(path, percent); },
+                    Qt::QueuedConnection);
+            };
             try {
                 LoadedRecording recording =
-                    loadRecording(QFile::encodeName(next.path).toStdString(), next.axis);
+                    loadRecording(QFile::encodeName(next.path).toStdString(), next.axis, progress);
                 loaded = std::make_shared<LoadedFile>(LoadedFile{
                     std::move(recording.content), std::move(recording.series), next.axis});
             } catch (const DataFileReadError& e) {
@@ -136,6 +154,7 @@ private:
 
     QObject* m_receiver;
     Result m_result;
+    Progress m_progress;
     std::function<XAxis()> m_axis;
     std::mutex m_mutex;
     std::deque<Pending> m_pending;
@@ -148,6 +167,7 @@ struct ViewWindow::Private {
     explicit Private(ViewWindow* window);
 
     void fileRead(const QString& path, std::shared_ptr<LoadedFile> loaded, const QString& error);
+    void showProgress(const QString& path, int percent);
     void add(const QString& name, DataFileContent content, PointSeries* series);
     void updateStatus();
     void labelAxes();
@@ -159,6 +179,7 @@ struct ViewWindow::Private {
     std::vector<std::unique_ptr<Recording>> recordings;
     XAxis axis = XAxis::Index;
     int waiting = 0;             // files asked for and not yet answered
+    QString progress;            // of the file being read, when it takes a while
     QStringList problems;        // all so far
     QStringList unshownProblems; // since the last message box
     QPointer<QMessageBox> problemBox;
@@ -172,6 +193,7 @@ ViewWindow::Private::Private(ViewWindow* owner)
           [this](const QString& path, std::shared_ptr<LoadedFile> loaded, const QString& error) {
               fileRead(path, std::move(loaded), error);
           },
+          [this](const QString& path, int percent) { showProgress(path, percent); },
           [this] { return axis; }) {
     chart->setObjectName(QStringLiteral("chart"));
     // As in the station's chart: axes and grid under the series, the axis lines standing
@@ -205,9 +227,15 @@ void ViewWindow::Private::labelAxes() {
                         QStringLiteral("distance"), axis == XAxis::SensorTime);
 }
 
+void ViewWindow::Private::showProgress(const QString& path, int percent) {
+    progress = QStringLiteral("reading %1: %2 %").arg(QFileInfo(path).fileName()).arg(percent);
+    updateStatus();
+}
+
 void ViewWindow::Private::fileRead(const QString& path, std::shared_ptr<LoadedFile> loaded,
                                    const QString& error) {
     --waiting;
+    progress.clear();
     if (loaded) {
         // Built for the axis asked for when the file was; rebuilt if that changed since.
         add(QFileInfo(path).fileName(), std::move(loaded->content),
@@ -243,11 +271,17 @@ void ViewWindow::Private::fileRead(const QString& path, std::shared_ptr<LoadedFi
 void ViewWindow::Private::updateStatus() {
     QStringList parts;
     for (const auto& recording : recordings) {
-        parts << recording->name + QStringLiteral(": ") +
-                     readingsText(recording->content.rowCount()) + QStringLiteral(", ") +
-                     QString::fromStdString(recording->content.startTime) + QStringLiteral(" to ") +
-                     QString::fromStdString(recording->content.endTime);
+        const DataFileContent& content = recording->content;
+        const QString start = QString::fromStdString(content.startTime);
+        // A journal of a session that was cut off has no end time.
+        parts << recording->name + QStringLiteral(": ") + readingsText(content.rowCount()) +
+                     (content.endTime.empty()
+                          ? QStringLiteral(" from ") + start + QStringLiteral(", not ended")
+                          : QStringLiteral(", ") + start + QStringLiteral(" to ") +
+                                QString::fromStdString(content.endTime));
     }
+    if (!progress.isEmpty())
+        parts << progress;
     if (waiting > 0)
         parts << QStringLiteral("reading %1 more file(s)...").arg(waiting);
     window->statusBar()->showMessage(parts.join(QStringLiteral("    ")));
