@@ -11,8 +11,9 @@
 //   view_bench [folder] [rounds]     (default: the current folder, 5 rounds)
 //
 // The last line reads  open_ratio=<open / plain read> open_s=<seconds> read_s=<seconds>
-// open_cpu_s=<seconds> cpu_s_per_million_rows=<seconds>. The processor time is given as
-// well, since on a busy machine the wall times carry other programs' load.
+// open_cpu_s=<seconds> (parse <seconds>, series <seconds>) cpu_s_per_million_rows=<seconds>. The
+// processor time is given as well, since on a busy machine the wall times carry other programs'
+// load.
 //
 // Pictures (--export): the program kiru-view --export OUT.png FILE as a child process, at
 // 10^5, 10^6 and 9,999,000 rows, against the same with a file of ten rows (what start-up
@@ -102,6 +103,24 @@ double processCpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
+// What bounds the opening from below: filling fresh memory as large as what an opening
+// fills (the rows as 32-bit numbers, the series' points in its chunks of 2^14), written once
+// and nothing else. Its processor time is mostly the system's first touch of each page.
+double freshMemoryCpuSeconds(std::size_t rows) {
+    const double start = processCpuSeconds();
+    {
+        std::vector<std::int32_t> times(rows);
+        std::vector<std::int32_t> distances(rows);
+        constexpr std::size_t chunk = std::size_t{1} << 14;
+        std::vector<std::vector<std::pair<double, double>>> points;
+        for (std::size_t first = 0; first < rows; first += chunk)
+            points.emplace_back(std::min(chunk, rows - first), std::pair(1.0, 2.0));
+        if (times.size() + distances.size() + points.size() == 0)
+            std::printf("\n"); // keeps the memory in use
+    }
+    return processCpuSeconds() - start;
+}
+
 int benchOpen(const fs::path& folder, int rounds) {
     const fs::path path = writeRows(folder, kiru::SampleStore::defaultCapacity);
     std::printf("rows=%d bytes=%ju file=%s cores=%u\n", kiru::SampleStore::defaultCapacity,
@@ -111,20 +130,30 @@ int benchOpen(const fs::path& folder, int rounds) {
     double bestOpen = 1e9;
     double bestRead = 1e9;
     double bestOpenCpu = 1e9;
+    double bestParseCpu = 0;
+    double bestSeriesCpu = 0;
     std::size_t points = 0;
     for (int round = 0; round <= rounds; ++round) {
         double open = 0;
         double openCpu = 0;
         double read = 0;
         auto runRead = [&] { read = seconds([&] { plainRead(path); }); };
+        double parseCpu = 0;
+        double seriesCpu = 0;
         auto runOpen = [&] {
+            // loadRecording's two steps, timed apart.
             const double cpuStart = processCpuSeconds();
+            double cpuParsed = 0;
             open = seconds([&] {
-                const kiru::LoadedRecording loaded =
-                    kiru::loadRecording(path.string(), kiru::XAxis::Index);
+                kiru::LoadedRecording loaded;
+                loaded.content = kiru::readDataFile(path.string());
+                cpuParsed = processCpuSeconds();
+                kiru::fillSeries(loaded.series, loaded.content, kiru::XAxis::Index);
                 points = loaded.series.size();
             });
             openCpu = processCpuSeconds() - cpuStart;
+            parseCpu = cpuParsed - cpuStart;
+            seriesCpu = openCpu - parseCpu;
         };
         if (round % 2 == 0) {
             runRead();
@@ -133,22 +162,33 @@ int benchOpen(const fs::path& folder, int rounds) {
             runOpen();
             runRead();
         }
-        std::printf("%s %d: read_s=%.3f open_s=%.3f (cpu %.3f) ratio=%.2f\n",
-                    round == 0 ? "warm-up" : "round", round, read, open, openCpu, open / read);
+        std::printf("%s %d: read_s=%.3f open_s=%.3f (cpu %.3f: parse %.3f, series %.3f) "
+                    "ratio=%.2f\n",
+                    round == 0 ? "warm-up" : "round", round, read, open, openCpu, parseCpu,
+                    seriesCpu, open / read);
         if (round > 0) {
             bestOpen = std::min(bestOpen, open);
-            bestOpenCpu = std::min(bestOpenCpu, openCpu);
+            if (openCpu < bestOpenCpu) {
+                bestOpenCpu = openCpu;
+                bestParseCpu = parseCpu;
+                bestSeriesCpu = seriesCpu;
+            }
             bestRead = std::min(bestRead, read);
         }
     }
     fs::remove(path);
+    double fresh = 1e9;
+    for (int round = 0; round < 3; ++round)
+        fresh = std::min(fresh, freshMemoryCpuSeconds(points));
+    std::printf("fresh_memory_cpu_s=%.3f (writing %zu MB of new memory once, one thread)\n", fresh,
+                points * (2 * sizeof(std::int32_t) + 2 * sizeof(double)) >> 20);
     if (points != static_cast<std::size_t>(kiru::SampleStore::defaultCapacity)) {
         std::fprintf(stderr, "view_bench: the series holds %zu points\n", points);
         return 1;
     }
-    std::printf("open_ratio=%.2f open_s=%.3f read_s=%.3f open_cpu_s=%.3f "
-                "cpu_s_per_million_rows=%.3f\n",
-                bestOpen / bestRead, bestOpen, bestRead, bestOpenCpu,
+    std::printf("open_ratio=%.2f open_s=%.3f read_s=%.3f open_cpu_s=%.3f (parse %.3f, series "
+                "%.3f) cpu_s_per_million_rows=%.3f\n",
+                bestOpen / bestRead, bestOpen, bestRead, bestOpenCpu, bestParseCpu, bestSeriesCpu,
                 bestOpenCpu / (kiru::SampleStore::defaultCapacity / 1e6));
     return 0;
 }

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "data_file_reader.h"
 
+#include "core/memory_hint.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -503,7 +505,7 @@ std::size_t readSome(std::ifstream& in, char* into, std::size_t size) {
 // Feeds the parser from the stream's position to the end of the file, block by block.
 void readToTheEnd(std::ifstream& in, Parser& parser, std::uint64_t fileSize, std::uint64_t position,
                   const ReadProgress& progress) {
-    const auto buffer = std::make_unique<char[]>(blockSize + padding);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(blockSize + padding);
     std::size_t kept = 0; // the unfinished line at the buffer's start
     bool reserved = parser.content().rowCount() > 0;
     while (true) {
@@ -529,6 +531,12 @@ void readToTheEnd(std::ifstream& in, Parser& parser, std::uint64_t fileSize, std
     }
 }
 
+// Room for count values that are about to be written, in large pages where there are.
+void reserveLarge(std::vector<std::int32_t>& values, std::size_t count) {
+    values.reserve(count);
+    memory_hint::preferLargePages(values.data(), values.capacity() * sizeof(std::int32_t));
+}
+
 // A stretch of the rows, parsed on a thread of its own: the lines that begin at offsets
 // [begin, end) of the file.
 struct Piece {
@@ -548,19 +556,22 @@ constexpr std::size_t pieceOverlap = 4096;
 
 // Parses the piece with the fast path alone. Anything unusual leaves it unclean, and the
 // caller reads it again line by line, with the reader's exact checks and messages.
-void parsePiece(const fs::path& file, Piece& piece) {
+void parsePiece(const fs::path& file, Piece& piece, std::vector<char>& buffer) {
     std::ifstream in(file, std::ios::binary);
     // From the byte before the piece, to see whether a line starts at its beginning.
     const std::size_t wanted = static_cast<std::size_t>(piece.end - piece.begin) + 1 + pieceOverlap;
-    const auto buffer = std::make_unique_for_overwrite<char[]>(wanted + padding);
+    // The thread's buffer, used again for each of its pieces: fresh memory costs a page
+    // fault per page.
+    if (buffer.size() < wanted + padding)
+        buffer.resize(wanted + padding);
     if (!in.seekg(static_cast<std::streamoff>(piece.begin - 1)))
         return;
-    in.read(buffer.get(), static_cast<std::streamsize>(wanted));
+    in.read(buffer.data(), static_cast<std::streamsize>(wanted));
     if (in.bad())
         return;
     const auto got = static_cast<std::size_t>(in.gcount());
-    std::memset(buffer.get() + got, 0, padding);
-    const char* const data = buffer.get();
+    std::memset(buffer.data() + got, 0, padding);
+    const char* const data = buffer.data();
     const char* const dataEnd = data + got;
     const char* const ownEnd = data + std::min<std::size_t>(got, wanted - pieceOverlap);
     // The first line that starts in the piece.
@@ -583,8 +594,8 @@ void parsePiece(const fs::path& file, Piece& piece) {
     if (scanUnsigned(p, dataEnd + padding, first) == nullptr)
         return;
     const std::size_t estimate = static_cast<std::size_t>(limit - p) / 16 + 16;
-    piece.sensorTimes.reserve(estimate);
-    piece.distances.reserve(estimate);
+    reserveLarge(piece.sensorTimes, estimate);
+    reserveLarge(piece.distances, estimate);
     const char* stop =
         takeFastRows(p, limit, dataEnd + padding, first, piece.sensorTimes, piece.distances);
     piece.firstNumber = first;
@@ -594,7 +605,7 @@ void parsePiece(const fs::path& file, Piece& piece) {
 
 // Files from this size on are parsed on all cores.
 constexpr std::uint64_t parallelFrom = std::uint64_t{4} << 20;
-constexpr std::uint64_t pieceSize = std::uint64_t{16} << 20;
+constexpr std::uint64_t pieceSize = std::uint64_t{4} << 20;
 
 unsigned readingThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -620,8 +631,9 @@ void readInPieces(const fs::path& file, std::ifstream& in, Parser& parser, std::
     std::mutex progressMutex;
     auto work = [&] {
         try {
+            std::vector<char> buffer;
             for (std::size_t k; (k = next.fetch_add(1)) < pieces.size();) {
-                parsePiece(file, pieces[k]);
+                parsePiece(file, pieces[k], buffer);
                 const std::uint64_t done = bytesDone.fetch_add(pieces[k].end - pieces[k].begin) +
                                            (pieces[k].end - pieces[k].begin);
                 if (progress) {
@@ -659,8 +671,8 @@ void readInPieces(const fs::path& file, std::ifstream& in, Parser& parser, std::
         rows += piece.distances.size();
     }
     DataFileContent& content = parser.content();
-    content.sensorTimes.reserve(static_cast<std::size_t>(rows));
-    content.distances.reserve(static_cast<std::size_t>(rows));
+    reserveLarge(content.sensorTimes, static_cast<std::size_t>(rows));
+    reserveLarge(content.distances, static_cast<std::size_t>(rows));
     std::uint64_t resumeAt = rowsStart;
     for (std::size_t k = 0; k < joined; ++k) {
         Piece& piece = pieces[k];
