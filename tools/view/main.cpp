@@ -112,8 +112,9 @@ int main(int argc, char* argv[]) {
 
     kiru::ViewWindow window;
     window.setXAxis(axis);
-    window.showMaximized();
+    // The files are read while the window appears.
     window.openFiles(parser.positionalArguments());
+    window.showMaximized();
     const int status = QApplication::exec();
     return status != 0 ? status : window.problems().isEmpty() ? 0 : 1;
 }
