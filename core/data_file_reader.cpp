@@ -604,7 +604,7 @@ void parsePiece(const fs::path& file, Piece& piece, std::vector<char>& buffer) {
 }
 
 // Files from this size on are parsed on all cores.
-constexpr std::uint64_t parallelFrom = std::uint64_t{4} << 20;
+constexpr std::uint64_t parallelFrom = std::uint64_t{1} << 20;
 constexpr std::uint64_t pieceSize = std::uint64_t{4} << 20;
 
 unsigned readingThreads() {

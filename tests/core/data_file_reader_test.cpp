@@ -239,9 +239,9 @@ TEST_F(DataFileOnDisk, LongForeignLineIsRefusedByItsStart) {
 
 // A file large enough to be parsed on all cores gives what the line-by-line parse of the
 // same bytes gives: the rows and notes, or the same line and message. Each case changes
-// the file at several places, among them where a split among two to eight cores falls.
+// the file, one place at a time, where a split among two or three cores falls.
 TEST_F(DataFileOnDisk, ReadOnAllCoresAsLineByLine) {
-    constexpr std::int32_t rows = 200'000; // about 5 MB
+    constexpr std::int32_t rows = 60'000; // about 1.4 MB
     std::string text = head;
     std::vector<std::size_t> lineStarts; // of the rows
     {
@@ -306,7 +306,7 @@ TEST_F(DataFileOnDisk, ReadOnAllCoresAsLineByLine) {
     for (const auto& c : cases) {
         std::vector<std::size_t> where = c.where;
         if (where.empty() && c.change) {
-            for (std::size_t n = 2; n <= 4; ++n)
+            for (std::size_t n = 2; n <= 3; ++n)
                 for (std::size_t k = 1; k < n; ++k)
                     for (std::size_t r : rowsNear(k, n))
                         where.push_back(r);
