@@ -2,15 +2,21 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "data_file_reader.h"
 
+#include "core/memory_hint.h"
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace kiru {
 
@@ -197,8 +203,14 @@ public:
     // Rows so far and the bytes they took, for reserving room for the rest.
     void reserveFor(std::uint64_t fileSize, std::uint64_t bytesRead);
 
+    // Rows that were parsed elsewhere by the fast path and follow the rows so far; the
+    // header lines must have been taken.
+    void appendRows(const std::vector<std::int32_t>& times,
+                    const std::vector<std::int32_t>& distances);
+    bool headerTaken() const { return m_line >= headerLines && m_emptyFrom == 0; }
+
     DataFileContent take() { return std::move(m_content); }
-    const DataFileContent& content() const { return m_content; }
+    DataFileContent& content() { return m_content; }
 
 private:
     void takeLine(std::string_view line, bool ended);
@@ -208,9 +220,9 @@ private:
     [[noreturn]] void fail(const std::string& reason) const;
 
     DataFileContent m_content;
-    std::size_t m_line = 0;       // lines taken so far; the current one while it is parsed
-    std::size_t m_emptyFrom = 0;  // first of the empty lines seen since the last row
-    bool m_lineEnded = true;      // whether the current line has a line end
+    std::size_t m_line = 0;              // lines taken so far; the current one while it is parsed
+    std::size_t m_emptyFrom = 0;         // first of the empty lines seen since the last row
+    bool m_lineEnded = true;             // whether the current line has a line end
     const char* m_readableEnd = nullptr; // of the bytes being fed
 };
 
@@ -224,8 +236,7 @@ void Parser::lineTooLong(std::string_view start) {
     ++m_line;
     if (m_line <= headerLines)
         takeHeaderLine(start.substr(0, 64)); // names the fault when the start is foreign
-    fail("the line is longer than " + std::to_string(blockSize >> 20) +
-         " MiB: not a data file");
+    fail("the line is longer than " + std::to_string(blockSize >> 20) + " MiB: not a data file");
 }
 
 std::size_t Parser::feed(const char* data, std::size_t size, std::size_t padding) {
@@ -255,18 +266,18 @@ std::size_t Parser::feed(const char* data, std::size_t size, std::size_t padding
 // The fast path for the rows as the writer writes them, "i; time;distance" and CR LF (or
 // LF), with no look at the bytes beyond what a row needs. Every scan stops at a byte that
 // is not a digit or a space, and the last line end before end is such a byte, so no scan
-// passes it. Returns where it stopped: end, or the start of a line it leaves to the slow
-// path.
-const char* Parser::takeRows(const char* p, const char* end) {
+// passes it; readableEnd: up to where whole words may be loaded. The first row must carry
+// the number expected. Returns where it stopped: end, or the start of a line it leaves to
+// the slow path.
+const char* takeFastRows(const char* p, const char* end, const char* readableEnd,
+                         std::uint64_t expected, std::vector<std::int32_t>& times,
+                         std::vector<std::int32_t>& distances) {
     const char* last = end; // just past the last line end
     while (last != p && last[-1] != '\n')
         --last;
-    std::vector<std::int32_t>& times = m_content.sensorTimes;
-    std::vector<std::int32_t>& distances = m_content.distances;
-    std::uint64_t expected = distances.size() + 1;
     while (p != last) {
         std::uint64_t number = 0;
-        const char* q = scanUnsigned(p, m_readableEnd, number);
+        const char* q = scanUnsigned(p, readableEnd, number);
         if (q == nullptr || *q != ';' || number != expected)
             return p;
         ++q;
@@ -274,12 +285,12 @@ const char* Parser::takeRows(const char* p, const char* end) {
             ++q;
         std::int32_t time;
         std::int32_t distance;
-        if ((q = scanInt32(q, m_readableEnd, time)) == nullptr || *q != ';')
+        if ((q = scanInt32(q, readableEnd, time)) == nullptr || *q != ';')
             return p;
         ++q;
         while (*q == ' ')
             ++q;
-        if ((q = scanInt32(q, m_readableEnd, distance)) == nullptr)
+        if ((q = scanInt32(q, readableEnd, distance)) == nullptr)
             return p;
         if (*q == '\r')
             ++q;
@@ -288,9 +299,15 @@ const char* Parser::takeRows(const char* p, const char* end) {
         times.push_back(time);
         distances.push_back(distance);
         ++expected;
-        ++m_line;
         p = q + 1;
     }
+    return p;
+}
+
+const char* Parser::takeRows(const char* p, const char* end) {
+    const std::size_t before = m_content.rowCount();
+    p = takeFastRows(p, end, m_readableEnd, before + 1, m_content.sensorTimes, m_content.distances);
+    m_line += m_content.rowCount() - before;
     return p;
 }
 
@@ -311,12 +328,11 @@ void Parser::finish(std::string_view rest) {
                                                 " (it looks cut off)");
     }
     if (m_emptyFrom != 0) {
-        m_content.notes.push_back(m_emptyFrom == m_line
-                                      ? "line " + std::to_string(m_line) +
-                                            ": an empty line at the end, ignored"
-                                      : "lines " + std::to_string(m_emptyFrom) + " to " +
-                                            std::to_string(m_line) +
-                                            ": empty lines at the end, ignored");
+        m_content.notes.push_back(
+            m_emptyFrom == m_line
+                ? "line " + std::to_string(m_line) + ": an empty line at the end, ignored"
+                : "lines " + std::to_string(m_emptyFrom) + " to " + std::to_string(m_line) +
+                      ": empty lines at the end, ignored");
     }
 }
 
@@ -352,7 +368,23 @@ void Parser::takeHeaderLine(std::string_view line) {
             fail(std::string("not a data file: the line should begin with \"") +
                  std::string(label) + "\" but is " + quoted(line));
         }
-        const std::string_view stamp = line.substr(label.size());
+        std::string_view stamp = line.substr(label.size());
+        if (m_line == 2) {
+            // A session journal leaves its end line blank, as wide as the longest stamp,
+            // until the session ends, and pads a shorter stamp with spaces.
+            const std::size_t padded = stamp.size();
+            while (!stamp.empty() && stamp.back() == ' ')
+                stamp.remove_suffix(1);
+            if (stamp.empty()) {
+                m_content.endTime.clear();
+                m_content.notes.push_back(
+                    "line 2: the end time is blank: the recording was not ended (a journal "
+                    "of a session that was cut off)");
+                return;
+            }
+            if (stamp.size() != padded)
+                m_content.notes.push_back("line 2: spaces after the end time, ignored");
+        }
         if (!isStamp(stamp)) {
             fail(std::string(m_line == 1 ? "the start" : "the end") + " time " + quoted(stamp) +
                  " is not hours:minutes:seconds:hundredths");
@@ -373,9 +405,13 @@ void Parser::takeHeaderLine(std::string_view line) {
 void Parser::takeRow(const char* begin, const char* end) {
     const std::uint64_t expected = m_content.distances.size() + 1;
     const char* p = begin;
+    // At most 19 digits are counted, which never overflow 64 bits; a longer number is
+    // named as it stands and can never be the one expected.
+    constexpr std::ptrdiff_t countedDigits = 19;
     std::uint64_t number = 0;
-    while (p != end && isDigit(*p) && p - begin < 20) {
-        number = number * 10 + static_cast<std::uint64_t>(*p - '0');
+    while (p != end && isDigit(*p)) {
+        if (p - begin < countedDigits)
+            number = number * 10 + static_cast<std::uint64_t>(*p - '0');
         ++p;
     }
     if (p == begin) {
@@ -384,9 +420,10 @@ void Parser::takeRow(const char* begin, const char* end) {
     }
     if (p == end || *p != ';')
         fail("expected \";\" after the row number");
-    if (number != expected) {
-        fail("row number " + std::to_string(number) + " where " + std::to_string(expected) +
-             " was expected");
+    if (p - begin > countedDigits || number != expected) {
+        const std::string_view digits(begin, static_cast<std::size_t>(p - begin));
+        fail("row number " + (digits.size() <= 24 ? std::string(digits) : quoted(digits)) +
+             " where " + std::to_string(expected) + " was expected");
     }
     std::int32_t time = 0;
     p = parseInt32(skipSpaces(p + 1, end), end, time);
@@ -407,13 +444,20 @@ void Parser::takeRow(const char* begin, const char* end) {
     m_content.distances.push_back(distance);
 }
 
+void Parser::appendRows(const std::vector<std::int32_t>& times,
+                        const std::vector<std::int32_t>& distances) {
+    m_content.sensorTimes.insert(m_content.sensorTimes.end(), times.begin(), times.end());
+    m_content.distances.insert(m_content.distances.end(), distances.begin(), distances.end());
+    m_line += distances.size();
+}
+
 void Parser::reserveFor(std::uint64_t fileSize, std::uint64_t bytesRead) {
     const std::size_t rows = m_content.distances.size();
     if (rows < 1000 || bytesRead >= fileSize)
         return;
     const double bytesPerRow = static_cast<double>(bytesRead) / static_cast<double>(rows);
-    const auto expected = static_cast<std::size_t>(static_cast<double>(fileSize) / bytesPerRow *
-                                                   1.02) + 1024;
+    const auto expected =
+        static_cast<std::size_t>(static_cast<double>(fileSize) / bytesPerRow * 1.02) + 1024;
     m_content.sensorTimes.reserve(expected);
     m_content.distances.reserve(expected);
 }
@@ -435,7 +479,219 @@ DataFileContent parseDataFile(std::string_view bytes) {
     return parser.take();
 }
 
-DataFileContent readDataFile(const std::string& path, const RowsRead& rowsRead) {
+namespace {
+
+// Zeroed room after the bytes of a buffer lets the fast path read whole words up to its end.
+constexpr std::size_t padding = 16;
+
+std::ifstream openForReading(const fs::path& file) {
+    errno = 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw DataFileReadError(0, "cannot open it: " +
+                                       (errno != 0 ? systemMessage(errno) : "access failed"));
+    }
+    return in;
+}
+
+// Reads up to size bytes; fewer only at the end of the file.
+std::size_t readSome(std::ifstream& in, char* into, std::size_t size) {
+    in.read(into, static_cast<std::streamsize>(size));
+    if (in.bad())
+        throw DataFileReadError(0, "reading failed: " + systemMessage(errno ? errno : EIO));
+    return static_cast<std::size_t>(in.gcount());
+}
+
+// Feeds the parser from the stream's position to the end of the file, block by block.
+void readToTheEnd(std::ifstream& in, Parser& parser, std::uint64_t fileSize, std::uint64_t position,
+                  const ReadProgress& progress) {
+    const auto buffer = std::make_unique_for_overwrite<char[]>(blockSize + padding);
+    std::size_t kept = 0; // the unfinished line at the buffer's start
+    bool reserved = parser.content().rowCount() > 0;
+    while (true) {
+        const std::size_t got = readSome(in, buffer.get() + kept, blockSize - kept);
+        std::memset(buffer.get() + kept + got, 0, padding);
+        const std::size_t held = kept + got;
+        const std::size_t taken = parser.feed(buffer.get(), held, padding);
+        position += taken;
+        kept = held - taken;
+        if (progress)
+            progress(std::min(position, fileSize), fileSize);
+        if (got == 0 || in.eof()) {
+            parser.finish(std::string_view(buffer.get() + taken, kept));
+            return;
+        }
+        if (kept == blockSize)
+            parser.lineTooLong(std::string_view(buffer.get(), kept));
+        std::memmove(buffer.get(), buffer.get() + taken, kept);
+        if (!reserved) {
+            parser.reserveFor(fileSize, position);
+            reserved = true;
+        }
+    }
+}
+
+// Room for count values that are about to be written, in large pages where there are.
+void reserveLarge(std::vector<std::int32_t>& values, std::size_t count) {
+    values.reserve(count);
+    memory_hint::preferLargePages(values.data(), values.capacity() * sizeof(std::int32_t));
+}
+
+// A stretch of the rows, parsed on a thread of its own: the lines that begin at offsets
+// [begin, end) of the file.
+struct Piece {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+    // Every line of the piece is a row as the writer writes it, numbered on from the first.
+    bool clean = false;
+    std::uint64_t firstNumber = 0;
+    std::uint64_t linesEnd = 0; // just past the last line of the piece; 0 when it has none
+    std::vector<std::int32_t> sensorTimes;
+    std::vector<std::int32_t> distances;
+};
+
+// Beyond its end a piece reads this much for the rest of its last line; a longer line is
+// no row the fast path takes.
+constexpr std::size_t pieceOverlap = 4096;
+
+// Parses the piece with the fast path alone. Anything unusual leaves it unclean, and the
+// caller reads it again line by line, with the reader's exact checks and messages.
+void parsePiece(const fs::path& file, Piece& piece, std::vector<char>& buffer) {
+    std::ifstream in(file, std::ios::binary);
+    // From the byte before the piece, to see whether a line starts at its beginning.
+    const std::size_t wanted = static_cast<std::size_t>(piece.end - piece.begin) + 1 + pieceOverlap;
+    // The thread's buffer, used again for each of its pieces: fresh memory costs a page
+    // fault per page.
+    if (buffer.size() < wanted + padding)
+        buffer.resize(wanted + padding);
+    if (!in.seekg(static_cast<std::streamoff>(piece.begin - 1)))
+        return;
+    in.read(buffer.data(), static_cast<std::streamsize>(wanted));
+    if (in.bad())
+        return;
+    const auto got = static_cast<std::size_t>(in.gcount());
+    std::memset(buffer.data() + got, 0, padding);
+    const char* const data = buffer.data();
+    const char* const dataEnd = data + got;
+    const char* const ownEnd = data + std::min<std::size_t>(got, wanted - pieceOverlap);
+    // The first line that starts in the piece.
+    const char* p =
+        static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(ownEnd - data)));
+    if (p == nullptr || p + 1 >= ownEnd) {
+        // No line starts here. (Had rows gone missing, as when the file shrank, the next
+        // piece's numbers would not go on.)
+        piece.clean = true;
+        return;
+    }
+    ++p;
+    // The end of the last line that starts in the piece.
+    const auto* lastEnd = static_cast<const char*>(
+        std::memchr(ownEnd - 1, '\n', static_cast<std::size_t>(dataEnd - (ownEnd - 1))));
+    if (lastEnd == nullptr)
+        return; // a long or unfinished last line
+    const char* const limit = lastEnd + 1;
+    std::uint64_t first = 0;
+    if (scanUnsigned(p, dataEnd + padding, first) == nullptr)
+        return;
+    const std::size_t estimate = static_cast<std::size_t>(limit - p) / 16 + 16;
+    reserveLarge(piece.sensorTimes, estimate);
+    reserveLarge(piece.distances, estimate);
+    const char* stop =
+        takeFastRows(p, limit, dataEnd + padding, first, piece.sensorTimes, piece.distances);
+    piece.firstNumber = first;
+    piece.linesEnd = piece.begin - 1 + static_cast<std::uint64_t>(limit - data);
+    piece.clean = stop == limit;
+}
+
+// Files from this size on are parsed on all cores.
+constexpr std::uint64_t parallelFrom = std::uint64_t{1} << 20;
+constexpr std::uint64_t pieceSize = std::uint64_t{4} << 20;
+
+unsigned readingThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 1u, 16u);
+}
+
+// Parses the rows from offset rowsStart on in pieces on all cores, then joins them in
+// order. From the first piece that is not clean on, the parser reads the rest itself.
+void readInPieces(const fs::path& file, std::ifstream& in, Parser& parser, std::uint64_t fileSize,
+                  std::uint64_t rowsStart, unsigned threads, const ReadProgress& progress) {
+    const std::uint64_t rowBytes = fileSize - rowsStart;
+    const std::uint64_t count =
+        std::max<std::uint64_t>(threads, (rowBytes + pieceSize - 1) / pieceSize);
+    std::vector<Piece> pieces(static_cast<std::size_t>(count));
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        pieces[k].begin = rowsStart + rowBytes * k / count;
+        pieces[k].end = rowsStart + rowBytes * (k + 1) / count;
+    }
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::uint64_t> bytesDone{rowsStart};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    std::mutex progressMutex;
+    auto work = [&] {
+        try {
+            std::vector<char> buffer;
+            for (std::size_t k; (k = next.fetch_add(1)) < pieces.size();) {
+                parsePiece(file, pieces[k], buffer);
+                const std::uint64_t done = bytesDone.fetch_add(pieces[k].end - pieces[k].begin) +
+                                           (pieces[k].end - pieces[k].begin);
+                if (progress) {
+                    std::lock_guard lock(progressMutex);
+                    progress(done, fileSize);
+                }
+            }
+        } catch (...) {
+            std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
+            next = pieces.size();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        try {
+            for (unsigned t = 1; t < threads && t < pieces.size(); ++t)
+                helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started and this one do the rest.
+        }
+        work();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+
+    // The clean pieces in front, as long as their numbers go on.
+    std::uint64_t rows = 0;
+    std::size_t joined = 0;
+    for (; joined < pieces.size(); ++joined) {
+        const Piece& piece = pieces[joined];
+        if (!piece.clean || (!piece.distances.empty() && piece.firstNumber != rows + 1))
+            break;
+        rows += piece.distances.size();
+    }
+    DataFileContent& content = parser.content();
+    reserveLarge(content.sensorTimes, static_cast<std::size_t>(rows));
+    reserveLarge(content.distances, static_cast<std::size_t>(rows));
+    std::uint64_t resumeAt = rowsStart;
+    for (std::size_t k = 0; k < joined; ++k) {
+        Piece& piece = pieces[k];
+        parser.appendRows(piece.sensorTimes, piece.distances);
+        if (piece.linesEnd != 0)
+            resumeAt = piece.linesEnd;
+        piece = Piece{}; // its memory back at once
+    }
+    pieces.clear();
+    // The rest: what the pieces left, and anything written since the size was taken.
+    in.clear();
+    if (!in.seekg(static_cast<std::streamoff>(resumeAt)))
+        throw DataFileReadError(0, "reading failed: " + systemMessage(errno ? errno : EIO));
+    readToTheEnd(in, parser, fileSize, resumeAt, progress);
+}
+
+} // namespace
+
+DataFileContent readDataFile(const std::string& path, const ReadProgress& progress) {
     const fs::path file(std::u8string(path.begin(), path.end()));
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
@@ -448,52 +704,40 @@ DataFileContent readDataFile(const std::string& path, const RowsRead& rowsRead) 
     const std::uint64_t fileSize =
         status.type() == fs::file_type::regular ? fs::file_size(file, error) : 0;
 
-    errno = 0;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw DataFileReadError(0, "cannot open it: " +
-                                       (errno != 0 ? systemMessage(errno) : "access failed"));
-    }
-    // Zeroed room after the block lets the fast path read whole words up to its end.
-    constexpr std::size_t padding = 16;
-    const auto buffer = std::make_unique<char[]>(blockSize + padding);
+    std::ifstream in = openForReading(file);
     Parser parser;
-    std::size_t kept = 0;       // the unfinished line at the buffer's start
-    std::uint64_t consumed = 0; // bytes of whole lines taken
-    bool reserved = false;
-    std::size_t handedOver = 0; // rows given to rowsRead
-    auto handOver = [&] {
-        const DataFileContent& content = parser.content();
-        const std::size_t rows = content.rowCount();
-        if (rowsRead && rows > handedOver) {
-            rowsRead(std::span(content.sensorTimes).subspan(handedOver, rows - handedOver),
-                     std::span(content.distances).subspan(handedOver, rows - handedOver));
-        }
-        handedOver = rows;
-    };
-    while (true) {
-        in.read(buffer.get() + kept, static_cast<std::streamsize>(blockSize - kept));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (in.bad())
-            throw DataFileReadError(0, "reading failed: " + systemMessage(errno ? errno : EIO));
-        const std::size_t held = kept + got;
-        const std::size_t taken = parser.feed(buffer.get(), held, blockSize + padding - held);
-        consumed += taken;
-        kept = held - taken;
-        if (got == 0 || in.eof()) {
-            parser.finish(std::string_view(buffer.get() + taken, kept));
-            handOver();
-            break;
-        }
-        handOver();
-        if (kept == blockSize)
-            parser.lineTooLong(std::string_view(buffer.get(), kept));
-        std::memmove(buffer.get(), buffer.get() + taken, kept);
-        if (!reserved) {
-            parser.reserveFor(fileSize, consumed);
-            reserved = true;
+    const unsigned threads = readingThreads();
+    if (fileSize < parallelFrom || threads == 1) {
+        readToTheEnd(in, parser, fileSize, 0, progress);
+        return parser.take();
+    }
+    // The three lines before the rows, from the head of the file.
+    constexpr std::size_t headSize = 64 << 10;
+    const auto head = std::make_unique<char[]>(headSize + padding);
+    const std::size_t got = readSome(in, head.get(), headSize);
+    std::size_t headerBytes = 0;
+    for (std::size_t line = 0; line < headerLines && headerBytes < got; ++line) {
+        const auto* newline = static_cast<const char*>(
+            std::memchr(head.get() + headerBytes, '\n', got - headerBytes));
+        headerBytes = newline == nullptr ? got : static_cast<std::size_t>(newline - head.get()) + 1;
+    }
+    std::size_t taken = 0;
+    if (headerBytes < got) {
+        try {
+            taken = parser.feed(head.get(), headerBytes, got - headerBytes);
+        } catch (const DataFileReadError&) {
+            taken = 0; // told again below, by the reading from the start
         }
     }
+    if (taken == 0 || !parser.headerTaken()) {
+        // Not a data file's head, or an unusual one: read it line by line from the start.
+        parser = Parser{};
+        in.clear();
+        in.seekg(0);
+        readToTheEnd(in, parser, fileSize, 0, progress);
+        return parser.take();
+    }
+    readInPieces(file, in, parser, fileSize, taken, threads, progress);
     return parser.take();
 }
 

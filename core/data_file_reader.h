@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -44,13 +43,13 @@ private:
 // Parses the bytes of a data file. Lines end with CR LF or LF. Throws DataFileReadError.
 DataFileContent parseDataFile(std::string_view bytes);
 
-// Called with the rows of each block as soon as it is read (they stay in the content that
-// readDataFile returns), so that a caller can work on them while the next block is read.
-using RowsRead = std::function<void(std::span<const std::int32_t> sensorTimes,
-                                    std::span<const std::int32_t> distances)>;
+// Told how far the reading has come: bytes done of the file's size. Called from the
+// reading threads, one at a time but not always the same thread.
+using ReadProgress = std::function<void(std::uint64_t bytesDone, std::uint64_t bytesTotal)>;
 
-// Reads and parses the file at path (UTF-8; on POSIX its bytes as they are) in large
-// blocks. Throws DataFileReadError.
-DataFileContent readDataFile(const std::string& path, const RowsRead& rowsRead = {});
+// Reads and parses the file at path (UTF-8; on POSIX its bytes as they are). A large file
+// is read in pieces split at line ends and parsed on all processor cores; the result,
+// and the line and reason of a fault, are those of parseDataFile. Throws DataFileReadError.
+DataFileContent readDataFile(const std::string& path, const ReadProgress& progress = {});
 
 } // namespace kiru

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -193,6 +194,20 @@ TEST_F(ViewWindowTest, XAxisSwitchesBetweenReadingNumberAndSensorTime) {
     EXPECT_EQ(m_window.xAxis(), XAxis::Index);
     EXPECT_EQ(xs(), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(m_window.chart()->xAxis->label(), QStringLiteral("reading"));
+}
+
+// A journal left by a session that was cut off has a blank end line: it is shown, and the
+// status bar says that it did not end.
+TEST_F(ViewWindowTest, AJournalThatDidNotEndIsShownAsSuch) {
+    open({write("run.journal.csv", "Start time:09:05:03:7\r\nEnd time:           \r\n"
+                                   "LP       ;      czas w ms        ;      odleglosc\r\n"
+                                   "1; 830;148\r\n2; 1160;151\r\n")});
+    EXPECT_TRUE(m_window.problems().isEmpty()) << m_window.problems().join('\n').toStdString();
+    ASSERT_EQ(m_window.seriesCount(), 1);
+    EXPECT_EQ(m_window.seriesPoints(0).size(), 2u);
+    EXPECT_TRUE(m_window.statusBar()->currentMessage().contains(
+        QStringLiteral("run.journal.csv: 2 readings from 09:05:03:7, not ended")))
+        << m_window.statusBar()->currentMessage().toStdString();
 }
 
 // The station's chart tools on the files: the readout names the file and the row with its
@@ -680,6 +695,8 @@ TEST(KiruViewProgram, RefusesAFifoAtOnce) {
 
 // The series is built block by block while the file is read: a fault found after many
 // blocks still ends the loading with its line, and every good block is in the series.
+// A long file is read and its series built on all cores: a fault found after many blocks
+// still ends the loading with its line, and every row is in the series.
 TEST(LoadRecording, BuildsTheSeriesWhileReadingAndStopsAtAFault) {
     QTemporaryDir folder;
     const std::string path = folder.filePath(QStringLiteral("long.csv")).toStdString();

@@ -2,13 +2,9 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "recording_series.h"
 
+#include <algorithm>
 #include <array>
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 namespace kiru {
 
@@ -25,75 +21,32 @@ void appendRows(PointSeries& series, std::span<const std::int32_t> sensorTimes,
 }
 
 void fillSeries(PointSeries& series, const DataFileContent& content, XAxis axis) {
-    series.clear();
-    appendRows(series, content.sensorTimes, content.distances, 0, axis);
+    // Short series are built on this thread alone: starting threads would cost more.
+    constexpr std::size_t sharedFrom = std::size_t{1} << 16;
+    const std::size_t rows = content.rowCount();
+    const unsigned threads =
+        rows < sharedFrom ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    series.assign(
+        rows,
+        [&](std::size_t first, std::span<SeriesPoint> out) {
+            const std::int32_t* distances = content.distances.data() + first;
+            if (axis == XAxis::Index) {
+                for (std::size_t i = 0; i < out.size(); ++i)
+                    out[i] = {static_cast<double>(first + i + 1),
+                              static_cast<double>(distances[i])};
+            } else {
+                const std::int32_t* times = content.sensorTimes.data() + first;
+                for (std::size_t i = 0; i < out.size(); ++i)
+                    out[i] = {times[i] / 1000.0, static_cast<double>(distances[i])};
+            }
+        },
+        threads);
 }
 
-LoadedRecording loadRecording(const std::string& path, XAxis axis) {
-    struct Block {
-        std::vector<std::int32_t> sensorTimes;
-        std::vector<std::int32_t> distances;
-    };
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::deque<Block> blocks;
-    bool finished = false; // no more blocks come
-    bool abandoned = false;
-
+LoadedRecording loadRecording(const std::string& path, XAxis axis, const ReadProgress& progress) {
     LoadedRecording loaded;
-    std::exception_ptr builderFailure;
-    std::thread builder([&] {
-        std::size_t firstRow = 0;
-        while (true) {
-            Block block;
-            {
-                std::unique_lock lock(mutex);
-                arrived.wait(lock, [&] { return !blocks.empty() || finished; });
-                if (blocks.empty() || abandoned)
-                    return;
-                block = std::move(blocks.front());
-                blocks.pop_front();
-            }
-            try {
-                appendRows(loaded.series, block.sensorTimes, block.distances, firstRow, axis);
-            } catch (...) {
-                builderFailure = std::current_exception();
-                std::lock_guard lock(mutex);
-                abandoned = true;
-                return;
-            }
-            firstRow += block.distances.size();
-        }
-    });
-    auto stopBuilder = [&](bool abandon) {
-        {
-            std::lock_guard lock(mutex);
-            finished = true;
-            abandoned = abandoned || abandon;
-        }
-        arrived.notify_one();
-        builder.join();
-    };
-
-    try {
-        loaded.content = readDataFile(
-            path, [&](std::span<const std::int32_t> times, std::span<const std::int32_t> distances) {
-                Block block{{times.begin(), times.end()}, {distances.begin(), distances.end()}};
-                {
-                    std::lock_guard lock(mutex);
-                    if (abandoned)
-                        return;
-                    blocks.push_back(std::move(block));
-                }
-                arrived.notify_one();
-            });
-    } catch (...) {
-        stopBuilder(true);
-        throw;
-    }
-    stopBuilder(false);
-    if (builderFailure)
-        std::rethrow_exception(builderFailure);
+    loaded.content = readDataFile(path, progress);
+    fillSeries(loaded.series, loaded.content, axis);
     return loaded;
 }
 

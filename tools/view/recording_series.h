@@ -30,10 +30,10 @@ struct LoadedRecording {
     PointSeries series;
 };
 
-// Reads the data file at path and builds its series: the series is built on a second
-// thread from each block of rows as soon as it is read, so both go on at the same time.
-// Throws DataFileReadError (and std::bad_alloc).
-LoadedRecording loadRecording(const std::string& path, XAxis axis);
+// Reads the data file at path and builds its series, both on all processor cores for a
+// large file; progress as for readDataFile. Throws DataFileReadError (and std::bad_alloc).
+LoadedRecording loadRecording(const std::string& path, XAxis axis,
+                              const ReadProgress& progress = {});
 
 // The colour of the series with this index (0 for the first file): distinct for the first
 // eight, then repeating.

@@ -27,6 +27,7 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -104,12 +105,17 @@ public:
     // reloadOf: the recording a reload is for, 0 for a file newly opened.
     using Result = std::function<void(const QString& path, std::uint64_t reloadOf,
                                       std::shared_ptr<LoadedFile>, const QString& error)>;
+    // How far the reading of a file has come, in percent; only for files that take longer
+    // than half a second.
+    using Progress = std::function<void(const QString& path, int percent)>;
 
-    FileLoader(QObject* receiver, Result result, ViewWindow::ReadRecording read)
+    // read: how a file is read; empty for the data file reader, which also tells progress.
+    FileLoader(QObject* receiver, Result result, Progress progress, ViewWindow::ReadRecording read)
         : m_shared(std::make_shared<Shared>()) {
         m_shared->receiver = receiver;
         m_shared->result = std::move(result);
-        m_shared->read = read ? std::move(read) : ViewWindow::ReadRecording(loadRecording);
+        m_shared->progress = std::move(progress);
+        m_shared->read = std::move(read);
     }
     ~FileLoader() {
         std::lock_guard lock(m_shared->mutex);
@@ -149,6 +155,7 @@ private:
         bool stopping = false;
         QObject* receiver = nullptr; // touched only while not stopping
         Result result;
+        Progress progress;
         ViewWindow::ReadRecording read;
     };
 
@@ -167,8 +174,28 @@ private:
             std::shared_ptr<LoadedFile> loaded;
             std::string error = notARegularFile(next.encodedPath);
             if (error.empty()) {
+                const auto started = std::chrono::steady_clock::now();
+                int shownPercent = -1;
+                const auto progress = [&](std::uint64_t done, std::uint64_t total) {
+                    const int percent = total == 0 ? 0 : static_cast<int>(done * 100 / total);
+                    if (percent == shownPercent ||
+                        std::chrono::steady_clock::now() - started < std::chrono::milliseconds(500))
+                        return;
+                    shownPercent = percent;
+                    std::lock_guard lock(shared.mutex);
+                    if (shared.stopping)
+                        return;
+                    QMetaObject::invokeMethod(
+                        shared.receiver,
+                        [progress = shared.progress, path = next.path, percent] {
+                            progress(path, percent);
+                        },
+                        Qt::QueuedConnection);
+                };
                 try {
-                    LoadedRecording recording = shared.read(next.encodedPath, next.axis);
+                    LoadedRecording recording =
+                        shared.read ? shared.read(next.encodedPath, next.axis)
+                                    : loadRecording(next.encodedPath, next.axis, progress);
                     loaded = std::make_shared<LoadedFile>(LoadedFile{
                         std::move(recording.content), std::move(recording.series), next.axis});
                 } catch (const DataFileReadError& e) {
@@ -234,6 +261,7 @@ struct ViewWindow::Private {
 
     void fileRead(const QString& path, std::uint64_t reloadOf, std::shared_ptr<LoadedFile> loaded,
                   const QString& error);
+    void showProgress(const QString& path, int percent);
     void add(const QString& path, const QString& name, DataFileContent content,
              PointSeries* series);
     void reload(const Recording& recording);
@@ -259,6 +287,7 @@ struct ViewWindow::Private {
     std::uint64_t lastId = 0;
     XAxis axis = XAxis::Index;
     int waiting = 0;             // files asked for and not yet answered
+    QString progress;            // of the file being read, when it takes a while
     QStringList problems;        // all so far
     QStringList unshownProblems; // since the last message box
     QPointer<QMessageBox> problemBox;
@@ -274,6 +303,7 @@ ViewWindow::Private::Private(ViewWindow* owner, ReadRecording read)
           owner,
           [this](const QString& path, std::uint64_t reloadOf, std::shared_ptr<LoadedFile> loaded,
                  const QString& error) { fileRead(path, reloadOf, std::move(loaded), error); },
+          [this](const QString& path, int percent) { showProgress(path, percent); },
           std::move(read)) {
     chart->setObjectName(QStringLiteral("chart"));
     // As in the station's chart: axes and grid under the series, the axis lines standing
@@ -315,9 +345,15 @@ int ViewWindow::Private::indexOf(std::uint64_t id) const {
     return -1;
 }
 
+void ViewWindow::Private::showProgress(const QString& path, int percent) {
+    progress = QStringLiteral("reading %1: %2 %").arg(QFileInfo(path).fileName()).arg(percent);
+    updateStatus();
+}
+
 void ViewWindow::Private::fileRead(const QString& path, std::uint64_t reloadOf,
                                    std::shared_ptr<LoadedFile> loaded, const QString& error) {
     --waiting;
+    progress.clear();
     if (reloadOf != 0) {
         const int index = indexOf(reloadOf);
         if (index < 0) {
@@ -374,11 +410,17 @@ void ViewWindow::Private::showProblems() {
 void ViewWindow::Private::updateStatus() {
     QStringList parts;
     for (const auto& recording : recordings) {
-        parts << recording->name + QStringLiteral(": ") +
-                     readingsText(recording->content.rowCount()) + QStringLiteral(", ") +
-                     QString::fromStdString(recording->content.startTime) + QStringLiteral(" to ") +
-                     QString::fromStdString(recording->content.endTime);
+        const DataFileContent& content = recording->content;
+        const QString start = QString::fromStdString(content.startTime);
+        // A journal of a session that was cut off has no end time.
+        parts << recording->name + QStringLiteral(": ") + readingsText(content.rowCount()) +
+                     (content.endTime.empty()
+                          ? QStringLiteral(" from ") + start + QStringLiteral(", not ended")
+                          : QStringLiteral(", ") + start + QStringLiteral(" to ") +
+                                QString::fromStdString(content.endTime));
     }
+    if (!progress.isEmpty())
+        parts << progress;
     if (waiting > 0)
         parts << (waiting == 1 ? QStringLiteral("reading 1 more file...")
                                : QStringLiteral("reading %1 more files...").arg(waiting));

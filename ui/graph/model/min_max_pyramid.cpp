@@ -28,6 +28,22 @@ template <class Node> void MinMaxPyramid::NodeArray<Node>::put(std::size_t i, co
     chunks[i >> kChunkBits][i & kChunkMask] = node;
 }
 
+template <class Node> void MinMaxPyramid::NodeArray<Node>::makeRoom(std::size_t size) {
+    chunks.clear();
+    firstChunkCapacity = 0;
+    if (size == 0)
+        return;
+    // The first chunk as big as growing by doubling from 16 would have made it.
+    std::size_t capacity = 16;
+    while (capacity < size && capacity < kChunkSize)
+        capacity *= 2;
+    chunks.emplace_back(static_cast<Node*>(::operator new[](capacity * sizeof(Node), kCacheLine)));
+    firstChunkCapacity = capacity;
+    for (std::size_t c = 1; c < (size + kChunkMask) >> kChunkBits; ++c)
+        chunks.emplace_back(
+            static_cast<Node*>(::operator new[](kChunkSize * sizeof(Node), kCacheLine)));
+}
+
 template <class Node> std::size_t MinMaxPyramid::NodeArray<Node>::memoryBytes() const {
     return chunks.capacity() * sizeof(chunks[0]) +
            (firstChunkCapacity + (chunks.empty() ? 0 : chunks.size() - 1) * kChunkSize) *
@@ -56,6 +72,17 @@ void MinMaxPyramid::append(double value) {
         m_levels[level].push(m_pending[level]);
         m_pending[level + 1].take(m_pending[level]);
         m_pending[level] = ValueSummary{};
+    }
+}
+
+void MinMaxPyramid::startBuild(std::size_t count) {
+    clear();
+    m_count = count;
+    for (std::size_t size = count / kFanout; size > 0; size /= kFanout) {
+        Level& level = m_levels.emplace_back();
+        level.spans.makeRoom(size);
+        level.sums.makeRoom(size);
+        level.size = size;
     }
 }
 

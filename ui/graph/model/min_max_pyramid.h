@@ -98,6 +98,18 @@ public:
     std::size_t nearest(std::size_t first, std::size_t last, double target,
                         ValueAt&& valueAt) const;
 
+    // Building from many values at once, with the same result as appending them one by
+    // one: startBuild(count) sizes every level for count values, buildBlock fills the nodes
+    // of one block of kBuildBlock values (the last one may be shorter), on any thread and
+    // for different blocks at the same time, and finishBuild the levels above and the
+    // incomplete blocks at the end. Nothing else may be called in between.
+    static constexpr std::size_t kBuildBlockLevels = 4;
+    static constexpr std::size_t kBuildBlock = std::size_t{1} << (kBuildBlockLevels * kFanoutBits);
+    void startBuild(std::size_t count);
+    // first: a multiple of kBuildBlock.
+    template <class ValueAt> void buildBlock(std::size_t first, ValueAt&& valueAt);
+    template <class ValueAt> void finishBuild(ValueAt&& valueAt);
+
     // Asks the processor to fetch the spans that a query of a range beginning or ending
     // at index reads (a few cache lines per level), without waiting for them. A caller
     // that knows its next ranges ahead lets their memory latencies overlap.
@@ -126,6 +138,11 @@ private:
             return chunks[i >> kChunkBits][i & kChunkMask];
         }
         void put(std::size_t i, const Node& node); // i: the array's size before
+        // Room for size nodes, as put would have made it; the nodes are set afterwards.
+        void makeRoom(std::size_t size);
+        void set(std::size_t i, const Node& node) {
+            chunks[i >> kChunkBits][i & kChunkMask] = node;
+        }
         std::size_t memoryBytes() const;
     };
     struct Level {
@@ -134,6 +151,10 @@ private:
         std::size_t size = 0;
 
         void push(const ValueSummary& node);
+        void set(std::size_t i, const ValueSummary& node) {
+            spans.set(i, node.span);
+            sums.set(i, Sums{node.sum, node.sumOfSquares});
+        }
         ValueSummary summary(std::size_t i) const {
             const Sums& s = sums[i];
             return ValueSummary{spans[i], s.sum, s.sumOfSquares};
@@ -179,6 +200,58 @@ void MinMaxPyramid::decompose(std::size_t first, std::size_t last, Leaf&& leaf, 
             node(level, --last);
         first >>= kFanoutBits;
         last >>= kFanoutBits;
+    }
+}
+
+template <class ValueAt> void MinMaxPyramid::buildBlock(std::size_t first, ValueAt&& valueAt) {
+    // The block's nodes of each level, the lowest first, as appending folds them: a node
+    // takes its eight values or children in order into an empty summary.
+    constexpr std::size_t blockNodes = kBuildBlock / kFanout;
+    ValueSummary below[blockNodes];
+    ValueSummary above[blockNodes / kFanout];
+    const std::size_t last = first + kBuildBlock < m_count ? first + kBuildBlock : m_count;
+    std::size_t nodes = (last - first) / kFanout;
+    for (std::size_t k = 0; k < nodes; ++k) {
+        ValueSummary node;
+        for (std::size_t i = first + k * kFanout; i < first + (k + 1) * kFanout; ++i)
+            node.take(valueAt(i));
+        below[k] = node;
+        m_levels[0].set(first / kFanout + k, node);
+    }
+    for (std::size_t level = 1; level < kBuildBlockLevels && level < m_levels.size(); ++level) {
+        nodes /= kFanout;
+        const std::size_t offset = first >> (kFanoutBits * (level + 1));
+        for (std::size_t k = 0; k < nodes; ++k) {
+            ValueSummary node;
+            for (std::size_t c = k * kFanout; c < (k + 1) * kFanout; ++c)
+                node.take(below[c]);
+            above[k] = node;
+            m_levels[level].set(offset + k, node);
+        }
+        for (std::size_t k = 0; k < nodes; ++k)
+            below[k] = above[k];
+    }
+}
+
+template <class ValueAt> void MinMaxPyramid::finishBuild(ValueAt&& valueAt) {
+    for (std::size_t level = kBuildBlockLevels; level < m_levels.size(); ++level) {
+        for (std::size_t k = 0; k < m_levels[level].size; ++k) {
+            ValueSummary node;
+            for (std::size_t c = k * kFanout; c < (k + 1) * kFanout; ++c)
+                node.take(m_levels[level - 1].summary(c));
+            m_levels[level].set(k, node);
+        }
+    }
+    // The incomplete block of each level.
+    if (m_count == 0)
+        return;
+    m_pending.assign(m_levels.size() + 1, ValueSummary{});
+    for (std::size_t i = m_count / kFanout * kFanout; i < m_count; ++i)
+        m_pending[0].take(valueAt(i));
+    for (std::size_t level = 1; level <= m_levels.size(); ++level) {
+        const Level& children = m_levels[level - 1];
+        for (std::size_t c = children.size / kFanout * kFanout; c < children.size; ++c)
+            m_pending[level].take(children.summary(c));
     }
 }
 

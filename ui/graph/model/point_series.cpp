@@ -3,6 +3,12 @@
 #include "ui/graph/model/point_series.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace kiru {
 
@@ -42,6 +48,92 @@ void PointSeries::clear() {
     m_bounds = SeriesBounds{};
     m_count = 0;
     ++m_generation;
+}
+
+void PointSeries::assign(std::size_t count, const PointsFill& fill, unsigned threads) {
+    clear();
+    if (count == 0)
+        return;
+    static_assert(kChunkSize % MinMaxPyramid::kBuildBlock == 0,
+                  "a chunk holds whole blocks of the pyramid's building");
+    const std::size_t chunks = (count + kChunkMask) >> kChunkBits;
+    m_chunks.resize(chunks);
+    m_pyramid.startBuild(count);
+    // What each chunk finds about its own points; joined in order afterwards.
+    struct ChunkFacts {
+        SeriesBounds bounds;                // the first chunk's as add() starts them
+        std::vector<std::size_t> runStarts; // inside the chunk
+    };
+    std::vector<ChunkFacts> facts(chunks);
+    std::atomic<std::size_t> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        try {
+            for (std::size_t c; (c = next.fetch_add(1)) < chunks;) {
+                const std::size_t first = c << kChunkBits;
+                const std::size_t size = std::min(kChunkSize, count - first);
+                std::vector<SeriesPoint>& points = m_chunks[c];
+                points.reserve(count <= kChunkSize ? size : kChunkSize);
+                points.resize(size);
+                fill(first, points);
+                ChunkFacts& found = facts[c];
+                SeriesBounds& b = found.bounds;
+                constexpr double infinity = std::numeric_limits<double>::infinity();
+                b = c == 0 ? SeriesBounds{false, points[0].x, points[0].x, points[0].y, points[0].y}
+                           : SeriesBounds{false, infinity, -infinity, infinity, -infinity};
+                for (std::size_t i = 0; i < size; ++i) {
+                    const SeriesPoint& p = points[i];
+                    if (i > 0 && p.x < points[i - 1].x)
+                        found.runStarts.push_back(first + i);
+                    b.minX = p.x < b.minX ? p.x : b.minX;
+                    b.maxX = p.x > b.maxX ? p.x : b.maxX;
+                    b.minY = p.y < b.minY ? p.y : b.minY;
+                    b.maxY = p.y > b.maxY ? p.y : b.maxY;
+                }
+                for (std::size_t block = 0; block < size; block += MinMaxPyramid::kBuildBlock)
+                    m_pyramid.buildBlock(first + block,
+                                         [&](std::size_t i) { return points[i - first].y; });
+            }
+        } catch (...) {
+            std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
+            next = chunks;
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        try {
+            for (unsigned t = 1; t < threads && t < chunks; ++t)
+                helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started and this one do the rest.
+        }
+        work();
+    }
+    if (failure) {
+        clear();
+        std::rethrow_exception(failure);
+    }
+    m_bounds = facts[0].bounds;
+    m_runStarts.push_back(0);
+    for (std::size_t c = 0; c < chunks; ++c) {
+        if (c > 0) {
+            const std::size_t first = c << kChunkBits;
+            if (m_chunks[c].front().x < m_chunks[c - 1].back().x)
+                m_runStarts.push_back(first);
+            const SeriesBounds& b = facts[c].bounds;
+            m_bounds.minX = b.minX < m_bounds.minX ? b.minX : m_bounds.minX;
+            m_bounds.maxX = b.maxX > m_bounds.maxX ? b.maxX : m_bounds.maxX;
+            m_bounds.minY = b.minY < m_bounds.minY ? b.minY : m_bounds.minY;
+            m_bounds.maxY = b.maxY > m_bounds.maxY ? b.maxY : m_bounds.maxY;
+        }
+        m_runStarts.insert(m_runStarts.end(), facts[c].runStarts.begin(), facts[c].runStarts.end());
+    }
+    m_count = count;
+    m_lastX = at(count - 1).x;
+    m_pyramid.finishBuild([this](std::size_t i) { return at(i).y; });
 }
 
 void PointSeries::prefetchAround(std::size_t index) const {

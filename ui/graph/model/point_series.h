@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 namespace kiru {
@@ -33,6 +35,13 @@ public:
     void add(double x, double y);
     // Removes every point and gives their memory back.
     void clear();
+
+    // Writes the points [first, first + out.size()) to out.
+    using PointsFill = std::function<void(std::size_t first, std::span<SeriesPoint> out)>;
+    // Replaces the points by count points that fill writes, piece by piece, on `threads`
+    // threads at once (this one among them; fill must allow that). The series is the same
+    // as after adding the points one by one, and can be added to afterwards.
+    void assign(std::size_t count, const PointsFill& fill, unsigned threads = 1);
 
     std::size_t size() const { return m_count; }
     bool isEmpty() const { return m_count == 0; }

@@ -75,7 +75,8 @@ TEST_P(PyramidQuery, MatchesScanOfTheValues) {
     // The nearest value to random targets, inside and outside the values' span.
     std::uniform_real_distribution<double> target(-1200.0, 1200.0);
     for (std::size_t k = 0; k < std::min<std::size_t>(ranges.size(), 2000); ++k) {
-        const auto [first, last] = ranges[k * ranges.size() / std::min<std::size_t>(ranges.size(), 2000)];
+        const auto [first, last] =
+            ranges[k * ranges.size() / std::min<std::size_t>(ranges.size(), 2000)];
         const double t = target(rng);
         const std::size_t found = pyramid.nearest(first, last, t, at);
         if (first == last) {
@@ -157,6 +158,76 @@ TEST(PointSeries, MemoryPerPoint) {
             series.add(static_cast<double>(i), static_cast<double>(i % 977));
         const double perPoint = static_cast<double>(series.memoryBytes()) / count;
         EXPECT_LE(perPoint, 24.0) << count << " points";
+    }
+}
+
+// A series built at once, on one thread or several, is the series that adding the same
+// points one by one gives: points, runs, bounds, every pyramid answer, and what adding more
+// points afterwards makes of it. The sizes lie around the pyramid's blocks and the chunks.
+TEST(PointSeries, BuiltAtOnceAsAddedOneByOne) {
+    const std::size_t sizes[] = {0,    1,     7,     8,     9,     4095,   4096,
+                                 4097, 16383, 16384, 16385, 70000, 266'000};
+    for (const std::size_t count : sizes) {
+        for (const unsigned threads : {1u, 3u}) {
+            std::mt19937 rng(static_cast<unsigned>(count));
+            std::vector<SeriesPoint> points;
+            double x = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                x = rng() % 50 == 0 ? x - 3 : x + 1; // now and then a new run
+                points.push_back(
+                    {x, std::round(std::uniform_real_distribution<double>(-1e3, 1e3)(rng))});
+            }
+            PointSeries added;
+            for (const SeriesPoint& p : points)
+                added.add(p.x, p.y);
+            PointSeries built;
+            built.add(5, 5); // replaced
+            built.assign(
+                count,
+                [&](std::size_t first, std::span<SeriesPoint> out) {
+                    std::copy_n(points.begin() + static_cast<std::ptrdiff_t>(first), out.size(),
+                                out.begin());
+                },
+                threads);
+            const auto same = [&](const char* when) {
+                const std::string what = std::to_string(count) + " points, " +
+                                         std::to_string(threads) + " threads, " + when;
+                ASSERT_EQ(built.size(), added.size()) << what;
+                ASSERT_EQ(built.runStarts(), added.runStarts()) << what;
+                ASSERT_EQ(built.bounds().empty, added.bounds().empty) << what;
+                EXPECT_EQ(built.bounds().minX, added.bounds().minX) << what;
+                EXPECT_EQ(built.bounds().maxX, added.bounds().maxX) << what;
+                EXPECT_EQ(built.bounds().minY, added.bounds().minY) << what;
+                EXPECT_EQ(built.bounds().maxY, added.bounds().maxY) << what;
+                for (std::size_t i = 0; i < added.size(); ++i) {
+                    ASSERT_EQ(built.at(i).x, added.at(i).x) << what << " at " << i;
+                    ASSERT_EQ(built.at(i).y, added.at(i).y) << what << " at " << i;
+                }
+                std::uniform_int_distribution<std::size_t> index(0, added.size());
+                for (int k = 0; k < 400; ++k) {
+                    const std::size_t a = index(rng);
+                    const std::size_t b = index(rng);
+                    const std::size_t first = std::min(a, b);
+                    const std::size_t last = k == 0 ? added.size() : std::max(a, b);
+                    const ValueSummary want = added.ySummary(first, last);
+                    const ValueSummary got = built.ySummary(first, last);
+                    ASSERT_EQ(got.span.low, want.span.low) << what << " " << first << ".." << last;
+                    ASSERT_EQ(got.span.high, want.span.high) << what;
+                    ASSERT_EQ(got.sum, want.sum) << what;
+                    ASSERT_EQ(got.sumOfSquares, want.sumOfSquares) << what;
+                    ASSERT_EQ(built.nearestY(first, last, 17.0), added.nearestY(first, last, 17.0))
+                        << what;
+                }
+            };
+            same("built");
+            // More points behind: the incomplete blocks and the last chunk carry on.
+            for (std::size_t i = 0; i < 5000; ++i) {
+                const double y = static_cast<double>(rng() % 2000) - 1000.0;
+                added.add(static_cast<double>(i % 700), y);
+                built.add(static_cast<double>(i % 700), y);
+            }
+            same("then added to");
+        }
     }
 }
 

@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
+// kiru-view --export: the real program as a child process, with no display in its
+// environment, judged by the picture it writes, its status and what it says.
+#include "core/data_file.h"
+#include "core/sample_store.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace kiru {
+namespace {
+
+constexpr int deadlineMs = 60'000; // generous: the machine is shared; never a measured time
+
+class ViewExport : public testing::Test {
+protected:
+    // A recording of `rows` readings going up and down.
+    QString writeRecording(const QString& name, std::int32_t rows, std::int32_t offset = 0) {
+        SampleStore store(rows);
+        for (std::int32_t i = 0; i < rows; ++i) {
+            store.store(830 + 20 * i, 200 + offset + (i * 37) % 400);
+            store.advance();
+        }
+        const QString path = m_folder.filePath(name);
+        writeDataFile(path.toStdString(), store, {9, 5, 3, 7}, {9, 17, 41, 52});
+        return path;
+    }
+
+    struct Result {
+        int status = -1;
+        QString errors;
+    };
+
+    // Runs kiru-view with no display, no chosen platform and no Wayland.
+    Result run(const QStringList& arguments) {
+        QProcess view;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        view.setProcessEnvironment(environment);
+        view.start(QStringLiteral(KIRU_VIEW_PATH), arguments);
+        if (!view.waitForFinished(deadlineMs)) {
+            view.kill();
+            view.waitForFinished();
+            ADD_FAILURE() << "kiru-view " << arguments.join(' ').toStdString() << " did not end";
+            return {};
+        }
+        Result result;
+        result.status = view.exitStatus() == QProcess::NormalExit ? view.exitCode() : -1;
+        // Qt's own remark on a session without XDG_RUNTIME_DIR (as here) is not the program's.
+        for (const QString& line :
+             QString::fromLocal8Bit(view.readAllStandardError()).split('\n')) {
+            if (!line.isEmpty() && !line.startsWith(QStringLiteral("QStandardPaths: ")))
+                result.errors += line + '\n';
+        }
+        return result;
+    }
+
+    QString out(const QString& name) const { return m_folder.filePath(name); }
+
+    QTemporaryDir m_folder;
+};
+
+// How many pixels of the picture have this colour.
+int pixelsOf(const QImage& image, QRgb color) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
+    return count;
+}
+
+TEST_F(ViewExport, WritesEachFormatAtTheSizeAsked) {
+    const QString data = writeRecording(QStringLiteral("run.csv"), 5000);
+    const struct {
+        QString name;
+        QStringList size;
+        QSize expected; // of a PNG
+        QByteArray start;
+        QByteArray contains;
+    } cases[] = {
+        {QStringLiteral("default.png"), {}, {1200, 800}, "\x89PNG", {}},
+        {QStringLiteral("small.PNG"),
+         {QStringLiteral("--size"), QStringLiteral("640x360")},
+         {640, 360},
+         "\x89PNG",
+         {}},
+        {QStringLiteral("chart.svg"),
+         {QStringLiteral("--size"), QStringLiteral("800x600")},
+         {},
+         "<?xml",
+         "viewBox=\"0 0 800 600\""},
+        {QStringLiteral("chart.pdf"),
+         {QStringLiteral("--size"), QStringLiteral("1000x500")},
+         {},
+         "%PDF-",
+         "%%EOF"},
+    };
+    for (const auto& c : cases) {
+        const Result result =
+            run(QStringList{QStringLiteral("--export"), out(c.name)} + c.size + QStringList{data});
+        EXPECT_EQ(result.status, 0) << c.name.toStdString() << ": " << result.errors.toStdString();
+        EXPECT_EQ(result.errors, QString()) << c.name.toStdString();
+        QFile file(out(c.name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name.toStdString() << " not written";
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.startsWith(c.start)) << c.name.toStdString();
+        EXPECT_TRUE(c.contains.isEmpty() || bytes.contains(c.contains)) << c.name.toStdString();
+        if (c.expected.isValid()) {
+            const QImage image = QImage::fromData(bytes);
+            EXPECT_EQ(image.size(), c.expected) << c.name.toStdString();
+            // The series is drawn, in the first file's blue.
+            EXPECT_GT(pixelsOf(image, 0x0000FF), 100) << c.name.toStdString();
+        }
+    }
+}
+
+TEST_F(ViewExport, EveryFileInItsColourAndTheSensorTimeOnRequest) {
+    const QString first = writeRecording(QStringLiteral("first.csv"), 3000);
+    const QString second = writeRecording(QStringLiteral("second.csv"), 2000, 500);
+    ASSERT_EQ(
+        run({QStringLiteral("--export"), out(QStringLiteral("index.png")), first, second}).status,
+        0);
+    ASSERT_EQ(run({QStringLiteral("--sensor-time"), QStringLiteral("--export"),
+                   out(QStringLiteral("time.png")), first, second})
+                  .status,
+              0);
+    const QImage index(out(QStringLiteral("index.png")));
+    const QImage time(out(QStringLiteral("time.png")));
+    EXPECT_GT(pixelsOf(index, 0x0000FF), 100);
+    EXPECT_GT(pixelsOf(index, 0xD55E00), 100) << "the second file in vermilion";
+    EXPECT_NE(index, time) << "--sensor-time made no difference";
+}
+
+TEST_F(ViewExport, AFileThatIsNotADataFileIsNamedAndNoPictureIsLeft) {
+    const QString good = writeRecording(QStringLiteral("run.csv"), 100);
+    const QString photo = out(QStringLiteral("photo.png"));
+    std::ofstream(photo.toStdString(), std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8);
+    const Result result = run({QStringLiteral("--export"), out(QStringLiteral("chart.png")), good,
+                               photo, out(QStringLiteral("absent.csv"))});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.errors.contains(
+        QStringLiteral("kiru-view: %1: line 1: not a data file: the line should begin with "
+                       "\"Start time:\"")
+            .arg(photo)))
+        << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains(
+        QStringLiteral("kiru-view: %1: no such file").arg(out(QStringLiteral("absent.csv")))))
+        << result.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(out(QStringLiteral("chart.png"))));
+}
+
+TEST_F(ViewExport, APictureThatCannotBeWrittenIsAnError) {
+    const QString data = writeRecording(QStringLiteral("run.csv"), 100);
+    const QString target = m_folder.filePath(QStringLiteral("no/such/folder/chart.png"));
+    const Result result = run({QStringLiteral("--export"), target, data});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.errors.startsWith(QStringLiteral("kiru-view: ")))
+        << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains(target)) << result.errors.toStdString();
+}
+
+TEST_F(ViewExport, WrongCommandLinesEndWithStatusTwo) {
+    const QString data = writeRecording(QStringLiteral("run.csv"), 10);
+    const QString png = out(QStringLiteral("chart.png"));
+    const struct {
+        QStringList arguments;
+        const char* message;
+    } cases[] = {
+        {{QStringLiteral("--export"), out(QStringLiteral("chart.jpg")), data},
+         "does not end in .png, .svg or .pdf"},
+        {{QStringLiteral("--export"), png, QStringLiteral("--size"), QStringLiteral("640x"), data},
+         "--size: \"640x\" is not WIDTHxHEIGHT"},
+        {{QStringLiteral("--export"), png, QStringLiteral("--size"), QStringLiteral("20000x100"),
+          data},
+         "each side 16 to 16384 pixels"},
+        {{QStringLiteral("--export"), png}, "--export needs at least one FILE"},
+        {{QStringLiteral("--export"), png, QStringLiteral("--colour"), data}, "colour"},
+        {{data, QStringLiteral("--export")}, "Missing value after '--export'"},
+    };
+    for (const auto& c : cases) {
+        const Result result = run(c.arguments);
+        const std::string what = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(result.status, 2) << what << ": " << result.errors.toStdString();
+        EXPECT_TRUE(result.errors.startsWith(QStringLiteral("kiru-view: "))) << what;
+        EXPECT_TRUE(result.errors.contains(QString::fromUtf8(c.message)))
+            << what << ": " << result.errors.toStdString();
+        EXPECT_FALSE(QFile::exists(png)) << what;
+    }
+}
+
+} // namespace
+} // namespace kiru
