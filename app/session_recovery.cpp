@@ -6,9 +6,9 @@
 #include "core/sample_store.h"
 #include "core/session_journal.h"
 #include "core/time_stamp.h"
+#include "core/utf8_path.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 QString toQString(const fs::path& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+    return QString::fromStdString(utf8Name(path));
 }
 
 // The journal's name is its start ("2026-12-17_07-45-12", maybe with a number after it);
@@ -50,11 +50,10 @@ bool saveJournal(const JournalContent& journal, QWidget* parent,
         store.advance();
     }
     try {
-        writeDataFile(QFile::encodeName(*path).toStdString(), store, journal.programStart,
-                      currentTimeOfDay());
+        writeDataFile(path->toStdString(), store, journal.programStart, currentTimeOfDay());
     } catch (const DataFileError& error) {
         QMessageBox::critical(parent, QStringLiteral("KIRU"),
-                              QString::fromLocal8Bit(error.what()) +
+                              QString::fromUtf8(error.what()) +
                                   QStringLiteral("\nThe measurement is kept for the next start."));
         return false;
     }
@@ -103,7 +102,7 @@ QString sessionFolder() {
 
 void offerUnsavedSessions(const QString& folder, QWidget* parent, const RecoveryQuestion& ask,
                           const SaveFileNameProvider& askFileName) {
-    const fs::path sessions(QFile::encodeName(folder).toStdString());
+    const fs::path sessions = utf8Path(folder.toStdString());
     for (const fs::path& journal : listJournals(sessions)) {
         if (journalEndedCleanly(journal)) {
             continue;

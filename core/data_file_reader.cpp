@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "data_file_reader.h"
 
+#include "utf8_path.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -436,7 +438,7 @@ DataFileContent parseDataFile(std::string_view bytes) {
 }
 
 DataFileContent readDataFile(const std::string& path, const RowsRead& rowsRead) {
-    const fs::path file(std::u8string(path.begin(), path.end()));
+    const fs::path file = utf8Path(path);
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
     if (status.type() == fs::file_type::not_found)

@@ -5,6 +5,7 @@
 #include "app/session_recovery.h"
 #include "core/data_file.h"
 #include "core/session_journal.h"
+#include "core/utf8_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,8 +23,8 @@ using namespace std::chrono_literals;
 
 const TimeOfDay programStart{7, 45, 12, 3};
 
-std::string local(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+fs::path local(const QString& path) {
+    return utf8Path(path.toStdString());
 }
 
 QByteArrayList linesOf(const QString& path) {
@@ -69,7 +70,7 @@ protected:
 TEST_F(SessionRecoveryTest, SaveWritesTheRowsAManualSaveWouldHave) {
     const QString journal = cutOffJournal(QStringLiteral("2026-12-17_07-45-12.csv"), 250);
     const QString manual = saved.filePath(QStringLiteral("manual.csv"));
-    writeDataFile(local(manual), store, programStart, currentTimeOfDay());
+    writeDataFile(manual.toStdString(), store, programStart, currentTimeOfDay());
 
     const QString recovered = saved.filePath(QStringLiteral("recovered.csv"));
     offerUnsavedSessions(folder.path(), nullptr, answer(RecoveryChoice::Save),

@@ -8,7 +8,6 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
@@ -109,13 +108,12 @@ private:
             std::shared_ptr<LoadedFile> loaded;
             QString error;
             try {
-                LoadedRecording recording =
-                    loadRecording(QFile::encodeName(next.path).toStdString(), next.axis);
+                LoadedRecording recording = loadRecording(next.path.toStdString(), next.axis);
                 loaded = std::make_shared<LoadedFile>(LoadedFile{
                     std::move(recording.content), std::move(recording.series), next.axis});
             } catch (const DataFileReadError& e) {
                 loaded.reset();
-                error = QString::fromLocal8Bit(e.what());
+                error = QString::fromUtf8(e.what());
             } catch (const std::bad_alloc&) {
                 loaded.reset();
                 error = QStringLiteral("not enough memory to hold it");
