@@ -2,10 +2,12 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "recorder.h"
 
+#include "console.h"
 #include "core/acquisition.h"
 #include "core/data_file.h"
 #include "core/session_journal.h"
 #include "core/time_stamp.h"
+#include "core/utf8_path.h"
 #include "serial/serial_link.h"
 #include "signal_watcher.h"
 #include "status_line.h"
@@ -48,14 +50,10 @@ public:
     void addPoint(double, double) override {}
 };
 
-std::string localPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
 // The output as the system names it: the bytes given on the command line where the text lost
 // them.
 std::string outputPath(const RecordOptions& options) {
-    return options.outputName.isEmpty() ? localPath(options.output)
+    return options.outputName.isEmpty() ? options.output.toStdString()
                                         : options.outputName.toStdString();
 }
 
@@ -89,8 +87,7 @@ OutputCheck checkOutput(const RecordOptions& options) {
                 return {QStringLiteral("the output folder %1 is not writable").arg(folder)};
             }
         }
-        return {QStringLiteral("cannot write %1: %2")
-                    .arg(output, QString::fromLocal8Bit(error.what()))};
+        return {QStringLiteral("cannot write %1: %2").arg(output, QString::fromUtf8(error.what()))};
     }
     if (target == DataFileTarget::ExistingFile && !options.overwrite) {
         return {QStringLiteral("%1 already exists; give --overwrite to replace it").arg(output)};
@@ -154,8 +151,7 @@ void Recorder::Private::print(const QString& text) {
         std::fputs("\r\x1b[K", messages);
         statusShown = false;
     }
-    std::fputs(text.toLocal8Bit().constData(), messages);
-    std::fputc('\n', messages);
+    writeText(messages, text + QLatin1Char('\n'));
     std::fflush(messages);
 }
 
@@ -166,7 +162,7 @@ RecordStatus Recorder::Private::status() const {
 
 void Recorder::Private::journalReading() {
     if (!journal.sessionOpen()) {
-        journal.beginSession(localPath(journalPath), startStamp);
+        journal.beginSession(utf8Path(journalPath.toStdString()), startStamp);
     }
     journal.append(store.sensorTimes().back(), store.distances().back());
 }
@@ -174,7 +170,7 @@ void Recorder::Private::journalReading() {
 void Recorder::Private::reportJournalError() {
     if (const auto error = journal.takeError()) {
         print(QStringLiteral("kiru-record: %1; the recording goes on, saved every %2 s")
-                  .arg(QString::fromLocal8Bit(*error), seconds(options.checkpointMs)));
+                  .arg(QString::fromStdString(*error), seconds(options.checkpointMs)));
     }
 }
 
@@ -189,7 +185,7 @@ void Recorder::Private::showStatus() {
     }
     const QString line = formatStatusLine(status());
     if (interactive) {
-        std::fputs(("\r" + line + "\x1b[K").toLocal8Bit().constData(), messages);
+        writeText(messages, QLatin1Char('\r') + line + QStringLiteral("\x1b[K"));
         std::fflush(messages);
         statusShown = true;
     } else {
@@ -224,7 +220,7 @@ void Recorder::Private::tick() {
             return;
         }
     } catch (const std::exception& error) {
-        errorText = QString::fromLocal8Bit(error.what());
+        errorText = QString::fromUtf8(error.what());
         stop(StopReason::Error);
         return;
     }
@@ -260,7 +256,7 @@ void Recorder::Private::checkpoint() {
         checkpointFailing = true;
         print(QStringLiteral("kiru-record: checkpoint failed, could not write %1: %2; "
                              "trying again in %3 s")
-                  .arg(options.output, QString::fromLocal8Bit(error.what()),
+                  .arg(options.output, QString::fromUtf8(error.what()),
                        seconds(options.checkpointMs)));
     }
 }
@@ -308,7 +304,7 @@ int Recorder::Private::finish() {
         return exitCode;
     } catch (const DataFileError& error) {
         print(QStringLiteral("kiru-record: could not save %1: %2")
-                  .arg(options.output, QString::fromLocal8Bit(error.what())));
+                  .arg(options.output, QString::fromUtf8(error.what())));
     }
     if (readings > 0 && QFileInfo::exists(journalPath)) {
         print(QStringLiteral("kiru-record: every reading is also kept in %1").arg(journalPath));
@@ -342,7 +338,7 @@ int Recorder::Private::saveElsewhere() {
         const QString fallbackPath = fallback.fileName();
         fallback.close();
         try {
-            writeDataFile(localPath(fallbackPath), store, startStamp, currentTimeOfDay());
+            writeDataFile(fallbackPath.toStdString(), store, startStamp, currentTimeOfDay());
             print(QStringLiteral("kiru-record: the %1 readings were saved to %2 instead")
                       .arg(readings)
                       .arg(fallbackPath));
@@ -350,7 +346,7 @@ int Recorder::Private::saveElsewhere() {
         } catch (const DataFileError& error) {
             QFile::remove(fallbackPath);
             print(QStringLiteral("kiru-record: could not write the fallback file %1 either: %2")
-                      .arg(fallbackPath, QString::fromLocal8Bit(error.what())));
+                      .arg(fallbackPath, QString::fromUtf8(error.what())));
         }
     }
     if (readings > 0 && QFileInfo::exists(journalPath)) {
@@ -385,7 +381,7 @@ int Recorder::run() {
     try {
         d->link.open();
     } catch (const SerialError& error) {
-        d->print(QStringLiteral("kiru-record: %1").arg(QString::fromLocal8Bit(error.what())));
+        d->print(QStringLiteral("kiru-record: %1").arg(QString::fromUtf8(error.what())));
         return ExitFailure;
     }
 
