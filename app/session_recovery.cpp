@@ -5,10 +5,12 @@
 #include "core/data_file.h"
 #include "core/file_system.h"
 #include "core/time_stamp.h"
+#include "core/utf8_path.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -28,7 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 QString toQString(const fs::path& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+    return QString::fromStdString(utf8Name(path));
 }
 
 // The journal's name is its start ("2026-12-17_07-45-12", maybe with a number after it);
@@ -175,7 +177,7 @@ bool runWithProgress(QWidget* parent, const QString& label,
 }
 
 std::vector<UnsavedSession> findUnsavedSessions(const QString& folder, QWidget* parent) {
-    const fs::path sessions(QFile::encodeName(folder).toStdString());
+    const fs::path sessions = utf8Path(folder.toStdString());
     std::vector<UnsavedSession> found;
     for (const fs::path& journal : listJournals(sessions)) {
         if (journalEndedCleanly(journal)) {
@@ -227,7 +229,7 @@ bool saveUnsavedSession(const UnsavedSession& session, QWidget* parent,
                              QStringLiteral("Another station is using this measurement now."));
         return false;
     }
-    const std::string output = QFile::encodeName(*path).toStdString();
+    const std::string output = path->toStdString();
     const TimeOfDay end = currentTimeOfDay();
     try {
         if (!runWithProgress(parent, QStringLiteral("Saving %1…").arg(*path),
@@ -238,7 +240,7 @@ bool saveUnsavedSession(const UnsavedSession& session, QWidget* parent,
         }
     } catch (const DataFileError& error) {
         QMessageBox::critical(parent, QStringLiteral("KIRU"),
-                              QString::fromLocal8Bit(error.what()) +
+                              QString::fromUtf8(error.what()) +
                                   QStringLiteral("\nThe measurement is kept for the next start."));
         return false;
     }
@@ -279,7 +281,7 @@ void offerUnsavedSessions(const QString& folder, QWidget* parent, const Recovery
             break;
         }
     }
-    pruneJournals(QFile::encodeName(folder).toStdString(), keptSessions, keptSessionBytes);
+    pruneJournals(utf8Path(folder.toStdString()), keptSessions, keptSessionBytes);
 }
 
 } // namespace kiru

@@ -3,6 +3,7 @@
 #include "data_file.h"
 
 #include "file_system.h"
+#include "utf8_path.h"
 
 #include <array>
 #include <bit>
@@ -278,7 +279,7 @@ void removeStaleTemporaryFiles(const fs::path& folder) {
                                    fs::directory_options::skip_permission_denied, error);
     for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
         const fs::path& path = entries->path();
-        if (!isTemporaryName(path.filename().string())) {
+        if (!isTemporaryName(utf8Name(path.filename()))) {
             continue;
         }
         std::error_code ignored;

@@ -4,6 +4,7 @@
 
 #include "data_file.h"
 #include "file_system.h"
+#include "utf8_path.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -390,7 +391,7 @@ void SessionJournal::failWith(int systemCode) {
     m_text.clear();
     std::lock_guard lock(m_mutex);
     if (!m_error) {
-        m_error = "Could not write the session journal " + m_path.string() + ": " +
+        m_error = "Could not write the session journal " + utf8Name(m_path) + ": " +
                   failureReason(systemCode, m_path);
     }
 }

@@ -15,7 +15,10 @@ static void registerKiruResources() {
 
 namespace kiru {
 
-QImage renderSvg(const QString& path, QSize size) {
+namespace {
+
+// The drawing at size (its own size when empty), with ratio times as many pixels each way.
+QImage render(const QString& path, QSize size, qreal ratio) {
     registerKiruResources();
     QSvgRenderer renderer(path);
     if (!renderer.isValid()) {
@@ -24,13 +27,19 @@ QImage renderSvg(const QString& path, QSize size) {
     if (size.isEmpty()) {
         size = renderer.defaultSize();
     }
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter);
     painter.end();
     return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+QImage renderSvg(const QString& path, QSize size) {
+    return render(path, size, 1.0);
 }
 
 QImage applicationIconImage() {
@@ -42,11 +51,13 @@ QIcon applicationIcon() {
     return QIcon(QPixmap::fromImage(applicationIconImage()));
 }
 
-QPixmap helpPicture(HelpPicture picture) {
+QPixmap helpPicture(HelpPicture picture, qreal devicePixelRatio) {
     const QString path = picture == HelpPicture::DeviceList
                              ? QStringLiteral(":/kiru/device_list.svg")
                              : QStringLiteral(":/kiru/run_dialog.svg");
-    return QPixmap::fromImage(renderSvg(path));
+    QPixmap pixmap = QPixmap::fromImage(render(path, {}, devicePixelRatio));
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
 }
 
 } // namespace kiru

@@ -40,7 +40,14 @@ int comPortNumber(const QString& device) {
 QString devicePathFor(const QString& device, PathStyle style) {
     const int number = comPortNumber(device);
     if (style == PathStyle::Windows) {
-        return number != 0 ? QStringLiteral("\\\\.\\COM") + QString::number(number) : device;
+        // A name given as a device path already ("\\.\com10") is spelt the one way too.
+        const QString devicePrefix = QStringLiteral("\\\\.\\");
+        const int windowsNumber = number != 0                       ? number
+                                  : device.startsWith(devicePrefix) ? comPortNumber(device.mid(4))
+                                                                    : 0;
+        return windowsNumber != 0
+                   ? devicePrefix + QStringLiteral("COM") + QString::number(windowsNumber)
+                   : device;
     }
     if (number != 0) {
         return QStringLiteral("/dev/ttyS") + QString::number(number - 1);

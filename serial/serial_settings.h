@@ -25,7 +25,8 @@ const QList<qint32>& supportedBaudRates();
 
 enum class PathStyle { Windows, Posix };
 
-// Device path for a port name. Windows: "COMn" (any case, n != 0) -> "\\.\COMn". POSIX: "COMn"
+// Device path for a port name. Windows: "COMn" (any case, n != 0, leading zeros allowed), also
+// given as a device path "\\.\COMn", -> "\\.\COMn"; another name as it is. POSIX: "COMn"
 // -> "/dev/ttyS{n-1}"; another name without "/" -> "/dev/" + name; a name with "/" as it is.
 QString devicePathFor(const QString& device, PathStyle style);
 // The style of the system the program runs on.

@@ -45,6 +45,24 @@ TEST(HelpPictures, HaveTheirOwnSizes) {
     EXPECT_EQ(helpPicture(HelpPicture::RunDialog).size(), QSize(634, 319));
 }
 
+// On a scaled screen (125 %, 150 %, 200 %) a picture keeps its size in the window's units and
+// is drawn afresh with the screen's pixels, not stretched from the small one.
+TEST(HelpPictures, AreDrawnSharpForScaledScreens) {
+    for (const qreal ratio : {1.25, 1.5, 2.0}) {
+        const QPixmap picture = helpPicture(HelpPicture::RunDialog, ratio);
+        const QSize pixels = (QSizeF(634, 319) * ratio).toSize();
+        EXPECT_EQ(picture.size(), pixels) << ratio;
+        EXPECT_EQ(picture.devicePixelRatio(), ratio);
+        EXPECT_EQ(picture.deviceIndependentSize().toSize(), QSize(634, 319)) << ratio;
+        const QImage stretched =
+            helpPicture(HelpPicture::RunDialog)
+                .toImage()
+                .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_ARGB32);
+        EXPECT_NE(picture.toImage().convertToFormat(QImage::Format_ARGB32), stretched) << ratio;
+    }
+}
+
 TEST(RenderSvg, ThrowsForAMissingOrBrokenFile) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -7,6 +7,7 @@
 #include "core/data_file.h"
 #include "core/session_journal.h"
 #include "tests/support/window_driver.h"
+#include "core/utf8_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,8 +27,8 @@ using namespace std::chrono_literals;
 
 const TimeOfDay programStart{7, 45, 12, 3};
 
-std::string local(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+fs::path local(const QString& path) {
+    return utf8Path(path.toStdString());
 }
 
 QByteArrayList linesOf(const QString& path) {
@@ -80,7 +81,7 @@ protected:
 TEST_F(SessionRecoveryTest, SaveWritesTheRowsAManualSaveWouldHave) {
     const QString journal = cutOffJournal(QStringLiteral("2026-12-17_07-45-12.csv"), 250);
     const QString manual = saved.filePath(QStringLiteral("manual.csv"));
-    writeDataFile(local(manual), store, programStart, currentTimeOfDay());
+    writeDataFile(manual.toStdString(), store, programStart, currentTimeOfDay());
 
     const QString recovered = saved.filePath(QStringLiteral("recovered.csv"));
     offerUnsavedSessions(

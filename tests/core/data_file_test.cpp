@@ -4,6 +4,10 @@
 // system.
 #include "data_file_test_fixture.h"
 
+#include "core/data_file_reader.h"
+#include "core/session_journal.h"
+#include "core/utf8_path.h"
+
 #include <cerrno>
 #include <chrono>
 #include <vector>
@@ -143,6 +147,35 @@ TEST_F(DataFileTest, NonAsciiNameIsKept) {
         names.insert(bytes(entry.path().filename().u8string()));
     }
     EXPECT_EQ(names, std::set<std::string>{bytes(name)});
+}
+
+// Names given as UTF-8 text, as the windows and kiru-record pass them, round-trip through every
+// way a file reaches the core: the save, the reader, the session journal and its listing.
+TEST_F(DataFileTest, Utf8NamesRoundTripThroughSaveReaderAndJournal) {
+    const std::string dataName = "Messung_Gr\xc3\xb6\xc3\x9f"
+                                 "e_\xe6\xb8\xa9\xe5\xba\xa6.csv";
+    const std::string journalName = "Journal_\xc3\xa9t\xc3\xa9_\xe6\xb8\xac\xe5\xae\x9a.csv";
+    const std::string folderText = utf8Name(folder);
+    EXPECT_EQ(utf8Path(folderText), folder);
+
+    fill(store, {{120, 7}, {250, 9}});
+    writeDataFile(folderText + "/" + dataName, store, start, end);
+    EXPECT_EQ(readDataFile(folderText + "/" + dataName).rowCount(), 2u);
+
+    {
+        SessionJournal journal;
+        journal.beginSession(utf8Path(folderText + "/" + journalName), start);
+        journal.append(330, 11);
+        journal.endSession(end);
+    }
+    std::set<std::string> names;
+    for (const fs::path& path : listJournals(folder)) {
+        names.insert(utf8Name(path.filename()));
+    }
+    EXPECT_EQ(names, (std::set<std::string>{dataName, journalName}));
+    const auto content = readJournal(utf8Path(folderText + "/" + journalName));
+    ASSERT_TRUE(content.has_value());
+    EXPECT_EQ(content->distances, std::vector<std::int32_t>{11});
 }
 
 // Temporary files left by a save that never finished: only this user's, only those older

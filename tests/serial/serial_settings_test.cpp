@@ -48,6 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"NameWithSlash", "/tmp/sensor", "/tmp/sensor", "/tmp/sensor"},
         PathCase{"RelativeWithSlash", "serial/by-id", "serial/by-id", "serial/by-id"},
         PathCase{"WindowsDevicePath", R"(\\.\COM5)", R"(\\.\COM5)", R"(/dev/\\.\COM5)"},
+        PathCase{"DevicePathLowerCase", R"(\\.\com10)", R"(\\.\COM10)", R"(/dev/\\.\com10)"},
+        PathCase{"DevicePathLeadingZero", R"(\\.\COM010)", R"(\\.\COM10)", R"(/dev/\\.\COM010)"},
+        PathCase{"DevicePathZero", R"(\\.\COM0)", R"(\\.\COM0)", R"(/dev/\\.\COM0)"},
+        PathCase{"DevicePathOtherName", R"(\\.\CNCA0)", R"(\\.\CNCA0)", R"(/dev/\\.\CNCA0)"},
+        PathCase{"DevicePathTwice", R"(\\.\\\.\COM3)", R"(\\.\\\.\COM3)", R"(/dev/\\.\\\.\COM3)"},
         PathCase{"Empty", "", "", ""}),
     [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 

@@ -670,6 +670,25 @@ TEST_F(RecordOutput, ExistingFileIsReplacedWithOverwrite) {
     EXPECT_EQ(readDataFile(output).rows.size(), 2u);
 }
 
+// A name with umlauts and CJK characters is saved under exactly that name (its UTF-8 bytes),
+// and the messages name it as given.
+TEST_F(RecordOutput, UnicodeNameIsKept) {
+    const QString output = path(QStringLiteral("Messung_Gr\u00f6\u00dfe_\u6e29\u5ea6.csv"));
+    startOnSim({"--output", output, "--count", "2"});
+    EXPECT_EQ(m_recorder.waitForExit(), 0) << m_recorder.err().toStdString();
+    EXPECT_TRUE(m_recorder.err().contains(QStringLiteral("Saved 2 readings to %1.").arg(output)))
+        << m_recorder.err().toStdString();
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.path().toStdString())) {
+        if (entry.is_regular_file()) { // beside the "tmp" folder of the run
+            names.insert(entry.path().filename().string());
+        }
+    }
+    EXPECT_EQ(names, std::set<std::string>{"Messung_Gr\xc3\xb6\xc3\x9f"
+                                           "e_\xe6\xb8\xa9\xe5\xba\xa6.csv"});
+    EXPECT_EQ(readDataFile(output).rows.size(), 2u);
+}
+
 // A name whose bytes are not valid UTF-8 is saved under exactly those bytes.
 TEST_F(RecordOutput, NameBytesAreKept) {
     // The bytes cannot pass through QProcess's text arguments: the shell makes them.

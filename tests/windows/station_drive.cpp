@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // kiru-station-drive: works the station's windows the way a user does and saves pictures of
-// them; scripts/test-windows runs it under Wine.
+// them; scripts/test-windows runs it under Wine, once for each display scaling.
 //   kiru-station-drive <picture folder> <data file>
-// Steps: the main window shows; the setup dialog is answered with the simulated sensor;
-// readings arrive; the graph window shows; measuring stops and Save writes <data file>
-// (the save dialog's answer is given); the help window shows and its button opens the
-// system's device list (on Windows: cmd.exe /k devmgmt.msc). One line per step on stdout,
-// "FAILED" on the lines of the steps that failed; exit code 0 when none did.
+// Steps: the main window shows; the setup dialog lists the ports and is answered with the
+// simulated sensor; readings arrive; the graph window shows; measuring stops, the save dialog
+// shows and is closed, then Save writes <data file> (the name is given instead of asked);
+// the help window shows and its button opens the system's device list (on Windows:
+// cmd.exe /k devmgmt.msc). Each window is pictured as <name>_<dpi>dpi.png, dpi being what the
+// program sees (96 times the device pixel ratio), and no text in it may be cut off. One line
+// per step on stdout, "FAILED" on the lines of the steps that failed; exit code 0 when none
+// did.
 #include "serial/serial_settings.h"
 #include "tests/support/wait.h"
 #include "tests/support/window_driver.h"
+#include "top_window.h"
+#include "ui/file_dialog/save_file_dialog.h"
 #include "ui/graph/graph_window.h"
 #include "ui/help/help_window.h"
 #include "ui/main/main_window.h"
@@ -20,10 +25,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
@@ -47,13 +56,96 @@ bool shown(const QWidget& window) {
            window.windowHandle()->isExposed();
 }
 
+QString describe(const QRect& r) {
+    return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
+
+// The display's scaling as the program sees it: "96", "120", "144".
+QString dpiName = QStringLiteral("96");
+
+QString pictureName(const char* name) {
+    return QStringLiteral("%1_%2dpi.png").arg(QString::fromLatin1(name), dpiName);
+}
+
 void picture(QWidget& window, const QDir& folder, const char* name) {
-    const QString path = folder.filePath(QString::fromLatin1(name));
+    const QString path = folder.filePath(pictureName(name));
     report(window.grab().save(path), QStringLiteral("picture %1").arg(path));
 }
 
-QString describe(const QRect& r) {
-    return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+// The width a control's text takes and the width it has; a text wider than its room is cut
+// off on the screen.
+struct TextRoom {
+    QString text;
+    int needed = 0;
+    int available = 0;
+};
+
+std::optional<TextRoom> textRoom(const QWidget& widget) {
+    const QFontMetrics metrics = widget.fontMetrics();
+    if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+        if (label->text().isEmpty() || label->wordWrap()) {
+            return std::nullopt;
+        }
+        return TextRoom{label->text(), metrics.horizontalAdvance(label->text()),
+                        label->contentsRect().width() - 2 * label->margin()};
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(&widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        // The frame and margins the style draws around the label.
+        const QRect inside =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        return TextRoom{button->text(), metrics.horizontalAdvance(button->text()), inside.width()};
+    }
+    if (const auto* edit = qobject_cast<const QLineEdit*>(&widget)) {
+        // The 2 pixels each side that a line edit keeps free of text.
+        return TextRoom{edit->text(), metrics.horizontalAdvance(edit->text()),
+                        edit->contentsRect().width() - 4};
+    }
+    return std::nullopt;
+}
+
+// Every visible text of the window fits its control.
+void checkTexts(const QWidget& window, const QString& what) {
+    QStringList cut;
+    const auto widgets = window.findChildren<QWidget*>();
+    for (const QWidget* widget : widgets) {
+        if (!widget->isVisibleTo(&window)) {
+            continue;
+        }
+        if (const auto room = textRoom(*widget); room && room->needed > room->available) {
+            cut << QStringLiteral("%1 \"%2\" (%3 of %4 px)")
+                       .arg(widget->objectName(), room->text)
+                       .arg(room->needed)
+                       .arg(room->available);
+        }
+    }
+    report(cut.isEmpty(), QStringLiteral("%1: every text fits%2")
+                              .arg(what, cut.isEmpty() ? QString()
+                                                       : QStringLiteral(": cut off ") +
+                                                             cut.join(QStringLiteral(", "))));
+}
+
+// The window, frame included, lies on the screen's free area: none of it is out of reach.
+void checkOnScreen(const QWidget& window, const QString& what) {
+    const QRect available = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    report(available.contains(frame), QStringLiteral("%1 on the screen: frame %2, screen %3")
+                                          .arg(what, describe(frame), describe(available)));
+}
+
+// A picture that is more than a blank rectangle: the window has been painted.
+bool painted(const QImage& image) {
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4) {
+            colours.insert(image.pixel(x, y));
+            if (colours.size() > 8) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -77,7 +169,15 @@ int main(int argc, char** argv) {
         std::_Exit(1);
     });
 
-    MainWindow window([dataFile](QWidget*) { return std::optional<QString>(dataFile); });
+    // The first Save asks the station's save dialog, which is pictured and closed; after that
+    // the data file's name is given.
+    SaveFileNameProvider saveDialog = makeSaveFileDialogProvider();
+    bool askTheDialog = true;
+    MainWindow window(SaveFileNameProvider(
+        [&](QWidget* parent) {
+            return askTheDialog ? saveDialog.ask(parent) : std::optional<QString>(dataFile);
+        },
+        [](const QString&) {}));
     GraphWindow graph;
     HelpWindow help;
     graph.setAttribute(Qt::WA_QuitOnClose, false);
@@ -87,6 +187,11 @@ int main(int argc, char** argv) {
 
     report(test::waitFor([&] { return shown(window); }, std::chrono::seconds(30)),
            QStringLiteral("main window shown"));
+    dpiName = QString::number(qRound(96 * window.devicePixelRatioF()));
+    report(true, QStringLiteral("display: %1 dpi (device pixel ratio %2, screen %3 dpi)")
+                     .arg(dpiName)
+                     .arg(window.devicePixelRatioF())
+                     .arg(window.screen()->logicalDotsPerInch()));
     report(window.windowTitle() == QLatin1String("KIRU "),
            QStringLiteral("main window title \"%1\"").arg(window.windowTitle()));
     // The panel keeps its designed size; the menu bar above it takes what the style needs.
@@ -105,8 +210,16 @@ int main(int argc, char** argv) {
             if (port == nullptr || !shown(*modal)) {
                 return false;
             }
+            QStringList ports;
+            for (int i = 0; i < port->count(); ++i) {
+                ports << port->itemText(i);
+            }
+            report(ports.contains(QString::fromLatin1(simulatedPortName)),
+                   QStringLiteral("setup dialog lists the ports: %1").arg(ports.join(", ")));
             port->setEditText(QString::fromLatin1(simulatedPortName));
-            picture(*modal, folder, "setup_dialog.png");
+            checkTexts(*modal, QStringLiteral("setup dialog"));
+            checkOnScreen(*modal, QStringLiteral("setup dialog"));
+            picture(*modal, folder, "setup_dialog");
             modal->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
             answered = true;
             return true;
@@ -126,7 +239,9 @@ int main(int argc, char** argv) {
         },
         std::chrono::seconds(30));
     report(arrived, QStringLiteral("readings arrive (%1 distances seen)").arg(distances.size()));
-    picture(window, folder, "main_window.png");
+    checkTexts(window, QStringLiteral("main window"));
+    checkOnScreen(window, QStringLiteral("main window"));
+    picture(window, folder, "main_window");
 
     test::child<QPushButton>(window, "showGraphButton")->click();
     report(test::waitFor([&] { return shown(graph); }, std::chrono::seconds(30)),
@@ -135,10 +250,46 @@ int main(int argc, char** argv) {
     int replots = 0;
     QObject::connect(graph.chart(), &QCustomPlot::afterReplot, &graph, [&replots] { ++replots; });
     test::waitFor([&replots] { return replots >= 3; }, std::chrono::seconds(30));
-    picture(graph, folder, "graph_window.png");
+    checkTexts(graph, QStringLiteral("graph window"));
+    picture(graph, folder, "graph_window");
 
-    // Stop, then save.
+    // Stop; the save dialog is pictured from the screen (on Windows it may be the system's own
+    // window) and closed.
     test::child<QPushButton>(window, "startStopButton")->click();
+    const QString dialogTitle = QStringLiteral("Save file as");
+    bool dialogPictured = false;
+    QTimer dialogWatch;
+    dialogWatch.setInterval(100);
+    QObject::connect(&dialogWatch, &QTimer::timeout, [&] {
+        const std::optional<QRect> frame = test::visibleTopWindow(dialogTitle);
+        if (!frame) {
+            return;
+        }
+        const QPixmap shot =
+            window.screen()->grabWindow(0, frame->x(), frame->y(), frame->width(), frame->height());
+        if (!painted(shot.toImage())) {
+            return; // not drawn yet
+        }
+        if (const QWidget* modal = QApplication::activeModalWidget()) {
+            checkTexts(*modal, QStringLiteral("save dialog")); // the station's own dialog
+        }
+        const QString path = folder.filePath(pictureName("save_dialog"));
+        report(shot.save(path), QStringLiteral("picture %1").arg(path));
+        dialogPictured = true;
+        dialogWatch.stop();
+        test::closeTopWindow(dialogTitle);
+    });
+    dialogWatch.start();
+    QTimer::singleShot(30'000, &dialogWatch, [&] {
+        dialogWatch.stop();
+        test::closeTopWindow(dialogTitle);
+    });
+    test::child<QPushButton>(window, "saveButton")->click(); // returns once the dialog closed
+    dialogWatch.stop();
+    report(dialogPictured, QStringLiteral("save dialog \"%1\" shown").arg(dialogTitle));
+
+    // Save with the name given.
+    askTheDialog = false;
     QFile::remove(dataFile);
     test::child<QPushButton>(window, "saveButton")->click();
     report(test::waitFor([&] { return QFileInfo(dataFile).size() > 0; }, std::chrono::seconds(30)),
@@ -147,7 +298,9 @@ int main(int argc, char** argv) {
     test::child<QAction>(window, "portHelpAction")->trigger();
     report(test::waitFor([&] { return shown(help); }, std::chrono::seconds(30)),
            QStringLiteral("help window shown"));
-    picture(help, folder, "help_window.png");
+    checkTexts(help, QStringLiteral("help window"));
+    checkOnScreen(help, QStringLiteral("help window"));
+    picture(help, folder, "help_window");
     test::child<QPushButton>(help, "openDeviceManagerButton")->click();
     report(true, QStringLiteral("device list button clicked"));
 

@@ -10,4 +10,12 @@ bool prepareStatusConsole(std::FILE* stream) {
     return ::isatty(::fileno(stream)) == 1;
 }
 
+void writeText(std::FILE* stream, const QString& text) {
+    std::fputs(text.toUtf8().constData(), stream);
+}
+
+bool argumentsAreBytes() {
+    return true;
+}
+
 } // namespace kiru

@@ -2,13 +2,22 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "console.h"
 
+#include <algorithm>
 #include <io.h>
 #include <windows.h>
 
 namespace kiru {
 
+namespace {
+
+HANDLE handleOf(std::FILE* stream) {
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+}
+
+} // namespace
+
 bool prepareStatusConsole(std::FILE* stream) {
-    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    const HANDLE handle = handleOf(stream);
     DWORD mode = 0;
     if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
         return false; // a file or a pipe
@@ -17,6 +26,30 @@ bool prepareStatusConsole(std::FILE* stream) {
         return true;
     }
     return SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+void writeText(std::FILE* stream, const QString& text) {
+    const HANDLE handle = handleOf(stream);
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
+        std::fputs(text.toUtf8().constData(), stream);
+        return;
+    }
+    std::fflush(stream); // what the C library holds comes first
+    const auto* characters = reinterpret_cast<const wchar_t*>(text.utf16());
+    qsizetype done = 0;
+    while (done < text.size()) {
+        DWORD written = 0;
+        const auto chunk = static_cast<DWORD>(std::min<qsizetype>(text.size() - done, 16384));
+        if (!WriteConsoleW(handle, characters + done, chunk, &written, nullptr) || written == 0) {
+            return; // a console that takes nothing: the messages are lost, the recording is not
+        }
+        done += written;
+    }
+}
+
+bool argumentsAreBytes() {
+    return false;
 }
 
 } // namespace kiru

@@ -16,21 +16,22 @@ int main(int argc, char* argv[]) {
 
     kiru::OptionsResult parsed = kiru::parseRecordOptions(app.arguments().mid(1));
     if (!parsed.options) {
-        std::fprintf(stderr, "%s: %s\n\n%s", qPrintable(programName), qPrintable(parsed.error),
-                     qPrintable(kiru::recordUsage(programName)));
+        kiru::writeText(stderr,
+                        QStringLiteral("%1: %2\n\n%3")
+                            .arg(programName, parsed.error, kiru::recordUsage(programName)));
         return kiru::ExitUsage;
     }
     if (parsed.options->help) {
-        std::fputs(qPrintable(kiru::recordUsage(programName)), stdout);
+        kiru::writeText(stdout, kiru::recordUsage(programName));
         return kiru::ExitOk;
     }
     if (parsed.options->version) {
-        std::fputs(qPrintable(kiru::recordVersion(programName)), stdout);
+        kiru::writeText(stdout, kiru::recordVersion(programName));
         return kiru::ExitOk;
     }
 
     // A name whose bytes are not valid text in the locale is saved under those bytes.
-    if (parsed.options->output.contains(QChar::ReplacementCharacter)) {
+    if (kiru::argumentsAreBytes() && parsed.options->output.contains(QChar::ReplacementCharacter)) {
         QList<QByteArray> raw;
         for (int i = 1; i < argc; ++i) {
             raw.append(QByteArray(argv[i]));

@@ -2,10 +2,12 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "recorder.h"
 
+#include "console.h"
 #include "core/acquisition.h"
 #include "core/data_file.h"
 #include "core/session_journal.h"
 #include "core/time_stamp.h"
+#include "core/utf8_path.h"
 #include "serial/serial_link.h"
 #include "signal_watcher.h"
 #include "status_line.h"
@@ -52,14 +54,10 @@ public:
     void addPoint(double, double) override {}
 };
 
-std::string localPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
 // The output as the system names it: the bytes given on the command line where the text lost
 // them.
 std::string outputPath(const RecordOptions& options) {
-    return options.outputName.isEmpty() ? localPath(options.output)
+    return options.outputName.isEmpty() ? options.output.toStdString()
                                         : options.outputName.toStdString();
 }
 
@@ -114,8 +112,7 @@ OutputCheck checkOutput(const RecordOptions& options) {
                 return {QStringLiteral("the output folder %1 is not writable").arg(folder)};
             }
         }
-        return {QStringLiteral("cannot write %1: %2")
-                    .arg(output, QString::fromLocal8Bit(error.what()))};
+        return {QStringLiteral("cannot write %1: %2").arg(output, QString::fromUtf8(error.what()))};
     }
     if (target == DataFileTarget::ExistingFile && !options.overwrite) {
         return {QStringLiteral("%1 already exists; give --overwrite to replace it").arg(output)};
@@ -194,8 +191,7 @@ void Recorder::Private::print(const QString& text) {
         std::fputs("\r\x1b[K", messages);
         statusShown = false;
     }
-    std::fputs(text.toLocal8Bit().constData(), messages);
-    std::fputc('\n', messages);
+    writeText(messages, text + QLatin1Char('\n'));
     std::fflush(messages);
 }
 
@@ -213,7 +209,7 @@ void Recorder::Private::journalReadings() {
         return;
     }
     if (!journal.sessionOpen()) {
-        journal.beginSession(localPath(journalPath), startStamp);
+        journal.beginSession(utf8Path(journalPath.toStdString()), startStamp);
     }
     journal.append(times.subspan(first), distances.subspan(first));
     journaled = static_cast<qint64>(times.size());
@@ -231,7 +227,7 @@ void Recorder::Private::reportJournalError() {
     if (const auto error = journal.takeError()) {
         journalFailed = true;
         print(QStringLiteral("kiru-record: %1; the recording goes on, saved every %2 s")
-                  .arg(QString::fromLocal8Bit(*error), seconds(options.checkpointMs)));
+                  .arg(QString::fromStdString(*error), seconds(options.checkpointMs)));
     }
 }
 
@@ -246,7 +242,7 @@ void Recorder::Private::showStatus() {
     }
     const QString line = formatStatusLine(status());
     if (interactive) {
-        std::fputs(("\r" + line + "\x1b[K").toLocal8Bit().constData(), messages);
+        writeText(messages, QLatin1Char('\r') + line + QStringLiteral("\x1b[K"));
         std::fflush(messages);
         statusShown = true;
     } else {
@@ -285,7 +281,7 @@ void Recorder::Private::tick() {
             return;
         }
     } catch (const std::exception& error) {
-        errorText = QString::fromLocal8Bit(error.what());
+        errorText = QString::fromUtf8(error.what());
         stop(StopReason::Error);
         return;
     }
@@ -322,7 +318,7 @@ void Recorder::Private::checkpoint() {
         checkpointFailing = true;
         print(QStringLiteral("kiru-record: checkpoint failed, could not write %1: %2; "
                              "trying again in %3 s")
-                  .arg(options.output, QString::fromLocal8Bit(error.what()),
+                  .arg(options.output, QString::fromUtf8(error.what()),
                        seconds(options.checkpointMs)));
     }
 }
@@ -367,7 +363,7 @@ int Recorder::Private::finish() {
         } catch (const DataFileError& error) {
             // Refused: the name is someone else's now. The journal keeps every reading.
             print(QStringLiteral("kiru-record: could not save %1: %2")
-                      .arg(options.output, QString::fromLocal8Bit(error.what())));
+                      .arg(options.output, QString::fromUtf8(error.what())));
             print(QStringLiteral("kiru-record: every reading is also kept in %1").arg(journalPath));
             return saveElsewhere();
         }
@@ -402,7 +398,7 @@ int Recorder::Private::finish() {
                 continue;
             }
             print(QStringLiteral("kiru-record: could not save %1: %2")
-                      .arg(options.output, QString::fromLocal8Bit(error.what())));
+                      .arg(options.output, QString::fromUtf8(error.what())));
             break;
         }
     }
@@ -463,7 +459,7 @@ int Recorder::Private::saveElsewhere() {
         const QString fallbackPath = fallback.fileName();
         fallback.close();
         try {
-            writeDataFile(localPath(fallbackPath), store, startStamp, currentTimeOfDay());
+            writeDataFile(fallbackPath.toStdString(), store, startStamp, currentTimeOfDay());
             print(QStringLiteral("kiru-record: the %1 readings were saved to %2 instead")
                       .arg(readings)
                       .arg(fallbackPath));
@@ -471,7 +467,7 @@ int Recorder::Private::saveElsewhere() {
         } catch (const DataFileError& error) {
             QFile::remove(fallbackPath);
             print(QStringLiteral("kiru-record: could not write the fallback file %1 either: %2")
-                      .arg(fallbackPath, QString::fromLocal8Bit(error.what())));
+                      .arg(fallbackPath, QString::fromUtf8(error.what())));
         }
     }
     if (readings > 0 && QFileInfo::exists(journalPath)) {
@@ -536,7 +532,7 @@ int Recorder::Private::recover() {
         return ExitOk;
     } catch (const DataFileError& failure) {
         print(QStringLiteral("kiru-record: could not save %1: %2; the journal %3 is left as it is")
-                  .arg(options.output, QString::fromLocal8Bit(failure.what()), journalName));
+                  .arg(options.output, QString::fromUtf8(failure.what()), journalName));
         return ExitSaveFailed;
     }
 }
@@ -564,7 +560,7 @@ int Recorder::run() {
     try {
         d->link.open();
     } catch (const SerialError& error) {
-        d->print(QStringLiteral("kiru-record: %1").arg(QString::fromLocal8Bit(error.what())));
+        d->print(QStringLiteral("kiru-record: %1").arg(QString::fromUtf8(error.what())));
         return ExitFailure;
     }
 
@@ -591,7 +587,7 @@ int Recorder::run() {
     const QString process = QString::number(QCoreApplication::applicationPid());
     const QString besideName =
         QStringLiteral("%1.journal-%2-%3.csv").arg(outputFile.completeBaseName(), started, process);
-    const bool nameFits = QFile::encodeName(besideName).size() <= longestFileName;
+    const bool nameFits = besideName.toUtf8().size() <= longestFileName;
     d->journalBesideOutput = !d->outputIsStream && nameFits;
     if (d->journalBesideOutput) {
         d->journalPath = outputFile.absoluteDir().filePath(besideName);

@@ -37,13 +37,13 @@ int exportPicture(const PictureExport& request, std::FILE* errors) {
     bool allRead = true;
     for (const QString& path : request.files) {
         try {
-            DataFileContent content = readDataFile(QFile::encodeName(path).toStdString());
+            DataFileContent content = readDataFile(path.toStdString());
             for (const std::string& note : content.notes)
                 std::fprintf(errors, "kiru-view: %s: %s\n", qPrintable(path), note.c_str());
             window.addRecording(QFileInfo(path).fileName(), std::move(content));
         } catch (const DataFileReadError& e) {
             std::fprintf(errors, "kiru-view: %s: %s\n", qPrintable(path),
-                         qPrintable(QString::fromLocal8Bit(e.what())));
+                         qPrintable(QString::fromUtf8(e.what())));
             allRead = false;
         } catch (const std::bad_alloc&) {
             std::fprintf(errors, "kiru-view: %s: not enough memory to hold it\n", qPrintable(path));

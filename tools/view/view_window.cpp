@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -127,7 +126,7 @@ public:
 
     void add(const QString& path, std::uint64_t reloadOf, XAxis axis) {
         std::lock_guard lock(m_shared->mutex);
-        m_shared->pending.push_back({path, QFile::encodeName(path).toStdString(), reloadOf, axis});
+        m_shared->pending.push_back({path, path.toStdString(), reloadOf, axis});
         if (m_shared->running)
             return;
         try {
@@ -213,7 +212,7 @@ private:
                 shared.receiver,
                 [result = shared.result, path = next.path, reloadOf = next.reloadOf, loaded,
                  error = std::move(error)] {
-                    result(path, reloadOf, loaded, QString::fromLocal8Bit(error));
+                    result(path, reloadOf, loaded, QString::fromStdString(error));
                 },
                 Qt::QueuedConnection);
         }

@@ -7,8 +7,12 @@
 #include "ui/error/error_report.h"
 #include "ui_help_window.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
 
 namespace kiru {
 
@@ -50,8 +54,7 @@ HelpWindow::HelpWindow(std::unique_ptr<DeviceManagerOpener> opener, QWidget* par
     // A secondary window: the program ends with the main window, whatever this one shows.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    m_ui->deviceListImage->setPixmap(helpPicture(HelpPicture::DeviceList));
-    m_ui->runDialogImage->setPixmap(helpPicture(HelpPicture::RunDialog));
+    updatePictures();
     m_ui->openDeviceManagerButton->setFocus();
 
     connect(m_ui->openDeviceManagerButton, &QPushButton::clicked, this,
@@ -62,6 +65,44 @@ HelpWindow::~HelpWindow() = default;
 
 void HelpWindow::openDeviceManager() {
     m_opener->open(this);
+}
+
+bool HelpWindow::event(QEvent* event) {
+    // Shown on a screen, or moved to another one: its scaling may differ from the last.
+    if (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal) {
+        updatePictures();
+        fitIntoScreen();
+    }
+    return QWidget::event(event);
+}
+
+void HelpWindow::fitIntoScreen() {
+    // At 100 % the window keeps its designed place and size, whatever the screen.
+    if (devicePixelRatioF() <= 1.0 || screen() == nullptr) {
+        return;
+    }
+    const QRect available = screen()->availableGeometry();
+    const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    const QSize fitted = size().boundedTo(available.size().shrunkBy(frame));
+    if (fitted != size()) {
+        resize(fitted);
+    }
+    const QSize outer = fitted.grownBy(frame);
+    const QPoint place(std::clamp(x(), available.left(), available.right() + 1 - outer.width()),
+                       std::clamp(y(), available.top(), available.bottom() + 1 - outer.height()));
+    if (place != pos()) {
+        move(place);
+    }
+}
+
+void HelpWindow::updatePictures() {
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == m_pictureRatio) {
+        return;
+    }
+    m_pictureRatio = ratio;
+    m_ui->deviceListImage->setPixmap(helpPicture(HelpPicture::DeviceList, ratio));
+    m_ui->runDialogImage->setPixmap(helpPicture(HelpPicture::RunDialog, ratio));
 }
 
 } // namespace kiru

@@ -27,9 +27,20 @@ public:
     // error report.
     void openDeviceManager();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    // Renders the pictures for the device pixel ratio of the screen the window is on, when it
+    // differs from the one they were rendered for.
+    void updatePictures();
+    // On a scaled display the designed window can be larger than the screen (1283 x 700 at
+    // 150 % on a 1920 x 1080 display): it is then moved and cut down so that it fits.
+    void fitIntoScreen();
+
     std::unique_ptr<Ui::HelpWindow> m_ui;
     std::unique_ptr<DeviceManagerOpener> m_opener;
+    qreal m_pictureRatio = 0;
 };
 
 } // namespace kiru

@@ -13,7 +13,6 @@
 #include "ui/setup/serial_setup_dialog.h"
 #include "ui_main_window.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -263,8 +262,7 @@ void MainWindow::saveData() {
         return;
     }
     m_endStamp = currentTimeOfDay();
-    writeDataFile(QFile::encodeName(*path).toStdString(), m_measurement->store(), m_startStamp,
-                  m_endStamp);
+    writeDataFile(path->toStdString(), m_measurement->store(), m_startStamp, m_endStamp);
     m_measurement->markSaved();
     if (m_askFileName.saved) {
         m_askFileName.saved(*path); // proposed again only once a file was written there

@@ -3,11 +3,11 @@
 #include "measurement_controller.h"
 
 #include "core/session_journal.h"
+#include "core/utf8_path.h"
 #include "graph_commands.h"
 #include "ui/error/error_report.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace kiru {
 
@@ -83,7 +83,7 @@ std::optional<QString> MeasurementController::takeJournalError() {
         return std::nullopt;
     }
     if (auto error = m_journal->takeError()) {
-        return QString::fromLocal8Bit(*error);
+        return QString::fromStdString(*error);
     }
     return std::nullopt;
 }
@@ -129,7 +129,7 @@ void MeasurementController::journalReadings(std::int32_t count) {
                                  : QStringLiteral("%1_%2").arg(base).arg(m_journalNameClash);
         m_journalPath = QDir(m_journalFolder).filePath(name + QStringLiteral(".csv"));
         m_sessionStart = QDateTime();
-        m_journal->beginSession(QFile::encodeName(m_journalPath).toStdString(), m_programStart);
+        m_journal->beginSession(utf8Path(m_journalPath.toStdString()), m_programStart);
     }
     const auto times = m_store->sensorTimes();
     const auto distances = m_store->distances();

@@ -3,6 +3,7 @@
 // Nothing lost, no hole unseen: the journal behind the panel, a Start that takes no stale
 // reading, and the panel's state while the device is gone or silent.
 #include "core/session_journal.h"
+#include "core/utf8_path.h"
 #include "serial/serial_link.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/pty_pair.h"
@@ -112,7 +113,7 @@ TEST_F(MeasurementOnPty, EverySessionIsJournaledInAFileOfItsOwn) {
     }
     const QString first = controller.journalPath();
     ASSERT_TRUE(controller.flushJournal(5000));
-    EXPECT_FALSE(journalEndedCleanly(QFile::encodeName(first).toStdString()));
+    EXPECT_FALSE(journalEndedCleanly(utf8Path(first.toStdString())));
 
     controller.clear(1000);
     pty.write(frame(400, 5000) + "garbage\r\n");
@@ -122,12 +123,12 @@ TEST_F(MeasurementOnPty, EverySessionIsJournaledInAFileOfItsOwn) {
     controller.stop();
     ASSERT_TRUE(controller.flushJournal(5000));
 
-    const auto firstContent = readJournal(QFile::encodeName(first).toStdString());
+    const auto firstContent = readJournal(utf8Path(first.toStdString()));
     ASSERT_TRUE(firstContent);
     EXPECT_TRUE(firstContent->end) << "Clear GRAPH ends the session";
     EXPECT_EQ(firstContent->sensorTimes, (std::vector<std::int32_t>{1000, 1330, 1660, 1990, 2320}));
     EXPECT_EQ(firstContent->programStart.hours, 8);
-    const auto secondContent = readJournal(QFile::encodeName(second).toStdString());
+    const auto secondContent = readJournal(utf8Path(second.toStdString()));
     ASSERT_TRUE(secondContent);
     EXPECT_FALSE(secondContent->end) << "a stopped session may still go on";
     EXPECT_EQ(secondContent->distances, std::vector<std::int32_t>{400});
