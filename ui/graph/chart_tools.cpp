@@ -911,7 +911,8 @@ void ChartTools::saveImageInteractively(QSize size) {
     const std::optional<QString> path = d->imageDialog.ask(d->chart);
     if (!path)
         return;
-    const QString error = saveImage(*path, size, d->picturesIncludeOverlays);
+    const bool includeOverlays = d->picturesIncludeOverlays;
+    const QString error = saveImage(*path, size, includeOverlays);
     if (!error.isEmpty()) {
         QMessageBox::warning(d->chart, QStringLiteral("Save image"), error);
         return;

@@ -238,7 +238,8 @@ TEST_F(Tools, RightClickOpensTheContextMenu) {
     for (QAction* action : menu->actions())
         texts << action->text();
     for (const char* item : {"Show all", "Follow the newest readings", "Statistics of the view",
-                             "Save image...", "Save image at size", "Copy image"})
+                             "Save image...", "Save image at size", "Copy image",
+                             "Copy image at size", "Include statistics and readout"})
         EXPECT_TRUE(texts.contains(QString::fromLatin1(item))) << item;
     menu->hide();
 }
@@ -299,6 +300,8 @@ TEST_F(Tools, SavesPngSvgPdfAndCopies) {
 
     tools().copyImage();
     EXPECT_EQ(QApplication::clipboard()->image().size(), own);
+    tools().copyImage({1920, 1080});
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(1920, 1080));
 }
 
 // Ctrl+S asks through the station's own save dialog: the chosen type gives the suffix, and
