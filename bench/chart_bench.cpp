@@ -161,7 +161,7 @@ kiru::SeriesPlottable* prepare(kiru::GraphWindow& window) {
     window.clearMeasurementSeries();
     window.clearMarkerSeries();
     window.addMarkerPoint(120, 4000);
-    window.addPoint(0, 0);
+    window.addStartPoint(0, 0);
     return qobject_cast<kiru::SeriesPlottable*>(window.chart()->plottable(2));
 }
 

@@ -6,15 +6,21 @@
 #include "ui/graph/series_plottable.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QCursor>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QRubberBand>
+#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QWheelEvent>
 #include <qcustomplot.h>
@@ -53,12 +59,100 @@ QString clock(double milliseconds) {
     return QString::fromStdString(clockText(milliseconds));
 }
 
-QLabel* overlayLabel(QWidget* parent, const QString& style) {
+QLabel* overlayLabel(QWidget* parent, const QString& name, const QString& style) {
     auto* label = new QLabel(parent);
+    label->setObjectName(name);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setStyleSheet(style);
     label->hide();
     return label;
+}
+
+// The keys of the chart: Home, Esc, F, Ctrl+S, Ctrl+C.
+enum class ChartKey { None, ShowAll, Follow, Save, Copy };
+
+ChartKey chartKeyOf(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::NoModifier) {
+        switch (event.key()) {
+        case Qt::Key_Home:
+        case Qt::Key_Escape:
+            return ChartKey::ShowAll;
+        case Qt::Key_F:
+            return ChartKey::Follow;
+        default:
+            return ChartKey::None;
+        }
+    }
+    if (modifiers == Qt::ControlModifier && event.key() == Qt::Key_S)
+        return ChartKey::Save;
+    if (modifiers == Qt::ControlModifier && event.key() == Qt::Key_C)
+        return ChartKey::Copy;
+    return ChartKey::None;
+}
+
+// Where the readout's box goes beside the point `at`: up and to the right, else turned
+// inwards near the edges of `area`; never over `avoid` (the note), even where that means
+// leaving the area.
+QPoint readoutPlace(QPoint at, QSize box, QSize area, QRect avoid) {
+    const int left = at.x() - box.width() - 12;
+    const int right = at.x() + 12;
+    const int above = at.y() - box.height() - 8;
+    const int below = at.y() + 12;
+    const QPoint candidates[] = {{right, above}, {left, above}, {right, below}, {left, below}};
+    const QRect inside(QPoint(0, 0), area);
+    for (const bool mustFit : {true, false}) {
+        for (const QPoint& place : candidates) {
+            const QRect rect(place, box);
+            if ((!mustFit || inside.contains(rect)) && !rect.intersects(avoid))
+                return place;
+        }
+    }
+    // Every place beside the point touches the note: below the note instead.
+    return {std::clamp(right, 0, std::max(0, area.width() - box.width())), avoid.bottom() + 5};
+}
+
+constexpr int kStatisticsMargin = 6;
+
+// The statistics box in a corner of the plot, below the note when it shares a corner.
+QPoint statisticsPlace(Qt::Corner corner, QRect plot, QSize box, QRect note) {
+    const bool leftSide = corner == Qt::TopLeftCorner || corner == Qt::BottomLeftCorner;
+    const bool top = corner == Qt::TopLeftCorner || corner == Qt::TopRightCorner;
+    QPoint place(leftSide ? plot.left() + kStatisticsMargin
+                          : plot.right() + 1 - kStatisticsMargin - box.width(),
+                 top ? plot.top() + kStatisticsMargin
+                     : plot.bottom() + 1 - kStatisticsMargin - box.height());
+    if (note.isValid() && QRect(place, box).intersects(note))
+        place.setY(top ? note.bottom() + 1 + kStatisticsMargin
+                       : note.top() - kStatisticsMargin - box.height());
+    return place;
+}
+
+// The picture's layout: the chart's own size scaled by the factor that fits the picture
+// (the smaller of the two), so that one side is the chart's and the other is at least as
+// long; the scale maps it onto the picture's pixels exactly.
+struct PictureLayout {
+    QSize logical;
+    QSize pixels;
+    double scaleX = 1.0;
+    double scaleY = 1.0;
+};
+
+PictureLayout pictureLayout(QSize chart, QSize wanted) {
+    PictureLayout layout;
+    layout.pixels = wanted.isEmpty() ? chart : wanted;
+    if (chart.isEmpty() || layout.pixels == chart) {
+        layout.logical = layout.pixels;
+        return layout;
+    }
+    const double factor = std::min(layout.pixels.width() / static_cast<double>(chart.width()),
+                                   layout.pixels.height() / static_cast<double>(chart.height()));
+    layout.logical =
+        QSize(std::max(1, static_cast<int>(std::lround(layout.pixels.width() / factor))),
+              std::max(1, static_cast<int>(std::lround(layout.pixels.height() / factor))));
+    layout.scaleX = layout.pixels.width() / static_cast<double>(layout.logical.width());
+    layout.scaleY = layout.pixels.height() / static_cast<double>(layout.logical.height());
+    return layout;
 }
 
 } // namespace
@@ -69,6 +163,21 @@ struct ChartTools::Private {
         QString name;
         SensorTimeAt timeAt;
         mutable SensorTimeSteps steps;
+        std::function<std::size_t()> firstReading;
+        std::function<double(std::size_t)> readingNumber;
+
+        std::size_t readingsFrom() const { return firstReading ? firstReading() : 0; }
+    };
+
+    // Sees the keys of every window of the program, to hand the chart's keys to the chart
+    // while the pointer is over it.
+    class KeyRouter : public QObject {
+    public:
+        explicit KeyRouter(Private* tools) : QObject(tools->tools), d(tools) {}
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+    private:
+        Private* d;
     };
 
     Private(ChartTools* tools, QCustomPlot* chart);
@@ -78,6 +187,16 @@ struct ChartTools::Private {
     void applyRanges();
     void updateOverlays();
     void updateReadout();
+    QRect noteRect() const { return note->isHidden() ? QRect() : note->geometry(); }
+    bool statisticsEvent(QEvent* event);
+    bool pointerOverChart() const;
+    void act(ChartKey key);
+    // Draws the picture of `layout` with an active painter; the painter's own modes decide
+    // cosmetic pens and caching, scaledLines the series' lines.
+    void paintPicture(QCPPainter& painter, const PictureLayout& layout, bool overlays,
+                      bool scaledLines) const;
+    void paintOverlays(QPainter& painter, QSize area) const;
+    QByteArray pictureBytes(const QString& suffix, QSize size, bool overlays) const;
     ViewRanges automaticRanges() const;
     QRect plotRect() const { return chart->axisRect()->rect(); }
 
@@ -92,10 +211,11 @@ struct ChartTools::Private {
     bool key(QKeyEvent* event);
 
     ChartTools* tools;
+    KeyRouter* keyRouter;
     QCustomPlot* chart;
     std::vector<Entry> series;
     std::function<ViewRanges()> automatic;
-    QString xName = QStringLiteral("index");
+    QString xName = QStringLiteral("reading");
     QString yName = QStringLiteral("distance");
     bool xIsTime = false;
 
@@ -108,10 +228,18 @@ struct ChartTools::Private {
     QCPRange dragStartY;
     ViewMode modeAtPress = ViewMode::Automatic;
     bool draggedFar = false;
+    // A left click that activates the chart's window is no gesture: its press comes while
+    // the window is inactive or, where the window system activates the window first, as
+    // the first press after the activation with the pointer still where it was then.
+    bool activationPending = false;
+    QPoint cursorAtActivation;
 
     std::optional<QPoint> cursor;
     std::optional<Readout> shownReadout;
     bool statisticsShown = false;
+    Qt::Corner statisticsCorner = Qt::TopLeftCorner;
+    std::optional<QPoint> statisticsGrip; // where the box is held while dragged
+    bool picturesIncludeOverlays = false;
 
     QRubberBand* rubberBand;
     QPushButton* note;
@@ -122,10 +250,12 @@ struct ChartTools::Private {
     SaveFileDialog imageDialog{imageFile()};
 };
 
-ChartTools::Private::Private(ChartTools* owner, QCustomPlot* plot) : tools(owner), chart(plot) {
+ChartTools::Private::Private(ChartTools* owner, QCustomPlot* plot)
+    : tools(owner), keyRouter(new KeyRouter(this)), chart(plot) {
     rubberBand = new QRubberBand(QRubberBand::Rectangle, chart);
     rubberBand->hide();
     note = new QPushButton(chart);
+    note->setObjectName(QStringLiteral("zoomNote"));
     note->setFlat(true);
     note->setCursor(Qt::PointingHandCursor);
     note->setFocusPolicy(Qt::NoFocus);
@@ -135,20 +265,24 @@ ChartTools::Private::Private(ChartTools* owner, QCustomPlot* plot) : tools(owner
     note->hide();
     QObject::connect(note, &QPushButton::clicked, tools, [this] { tools->showAll(); });
     readoutLabel = overlayLabel(
-        chart,
+        chart, QStringLiteral("readout"),
         QStringLiteral(
             "QLabel { background: rgba(255,255,230,230); border: 1px solid #888; padding: 2px 4px;"
             " font-size: 11px; }"));
     readoutMark = overlayLabel(
-        chart,
+        chart, QStringLiteral("readoutMark"),
         QStringLiteral(
             "QLabel { background: transparent; border: 2px solid #d00; border-radius: 4px; }"));
     readoutMark->setFixedSize(9, 9);
+    // Translucent, so that the curve shows through; it takes the mouse to be dragged.
     statisticsLabel = overlayLabel(
-        chart,
+        chart, QStringLiteral("statisticsBox"),
         QStringLiteral(
-            "QLabel { background: rgba(255,255,255,230); border: 1px solid #888; padding: 3px 6px;"
+            "QLabel { background: rgba(255,255,255,150); border: 1px solid #888; padding: 3px 6px;"
             " font-family: monospace; font-size: 11px; }"));
+    statisticsLabel->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    statisticsLabel->setCursor(Qt::OpenHandCursor);
+    statisticsLabel->setToolTip(QStringLiteral("Drag to another corner"));
 }
 
 void ChartTools::Private::setMode(ViewMode next) {
@@ -217,10 +351,54 @@ void ChartTools::Private::updateOverlays() {
     if (statisticsShown) {
         statisticsLabel->setText(tools->statisticsText());
         statisticsLabel->adjustSize();
-        statisticsLabel->move(plot.left() + 6, plot.top() + 6);
+        if (!statisticsGrip)
+            statisticsLabel->move(
+                statisticsPlace(statisticsCorner, plot, statisticsLabel->size(), noteRect()));
     }
     statisticsLabel->setVisible(statisticsShown);
     updateReadout();
+}
+
+bool ChartTools::Private::statisticsEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        statisticsGrip = mouse->position().toPoint();
+        statisticsLabel->setCursor(Qt::ClosedHandCursor);
+        return true;
+    }
+    case QEvent::MouseMove: {
+        if (!statisticsGrip)
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint topLeft =
+            chart->mapFromGlobal(mouse->globalPosition().toPoint()) - *statisticsGrip;
+        const QSize room = chart->size() - statisticsLabel->size();
+        statisticsLabel->move(std::clamp(topLeft.x(), 0, std::max(0, room.width())),
+                              std::clamp(topLeft.y(), 0, std::max(0, room.height())));
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!statisticsGrip || mouse->button() != Qt::LeftButton)
+            return false;
+        statisticsGrip.reset();
+        statisticsLabel->setCursor(Qt::OpenHandCursor);
+        // The corner nearest to where the box was dropped.
+        const QPoint centre = statisticsLabel->geometry().center();
+        const QPoint middle = plotRect().center();
+        const bool leftSide = centre.x() < middle.x();
+        const bool top = centre.y() < middle.y();
+        statisticsCorner = top ? (leftSide ? Qt::TopLeftCorner : Qt::TopRightCorner)
+                               : (leftSide ? Qt::BottomLeftCorner : Qt::BottomRightCorner);
+        updateOverlays();
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void ChartTools::Private::updateReadout() {
@@ -241,13 +419,7 @@ void ChartTools::Private::updateReadout() {
     readoutMark->show();
     readoutLabel->setText(tools->readoutText(*shownReadout));
     readoutLabel->adjustSize();
-    // Beside the point, turned inwards near the right and top edges.
-    QPoint place = at + QPoint(12, -readoutLabel->height() - 8);
-    if (place.x() + readoutLabel->width() > chart->width())
-        place.setX(at.x() - readoutLabel->width() - 12);
-    if (place.y() < 0)
-        place.setY(at.y() + 12);
-    readoutLabel->move(place);
+    readoutLabel->move(readoutPlace(at, readoutLabel->size(), chart->size(), noteRect()));
     readoutLabel->show();
     readoutLabel->raise();
 }
@@ -257,6 +429,10 @@ void ChartTools::Private::mousePress(QMouseEvent* event) {
         return;
     if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)
         return;
+    const bool activating = !chart->isActiveWindow() || activationPending;
+    activationPending = false;
+    if (event->button() == Qt::LeftButton && activating)
+        return; // the click that activates the window
     dragButton = event->button();
     dragStart = event->position().toPoint();
     dragStartX = chart->xAxis->range();
@@ -268,6 +444,9 @@ void ChartTools::Private::mousePress(QMouseEvent* event) {
 void ChartTools::Private::mouseMove(QMouseEvent* event) {
     const QPoint position = event->position().toPoint();
     cursor = position;
+    const QPoint sinceActivation = position - cursorAtActivation;
+    if (std::abs(sinceActivation.x()) > kClickSlack || std::abs(sinceActivation.y()) > kClickSlack)
+        activationPending = false;
     const QPoint moved = position - dragStart;
     if (std::abs(moved.x()) > kClickSlack || std::abs(moved.y()) > kClickSlack)
         draggedFar = true;
@@ -338,29 +517,55 @@ void ChartTools::Private::zoomTo(const QPoint& from, const QPoint& to) {
 }
 
 bool ChartTools::Private::key(QKeyEvent* event) {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers == Qt::NoModifier) {
-        switch (event->key()) {
-        case Qt::Key_Home:
-        case Qt::Key_Escape:
-            tools->showAll();
-            return true;
-        case Qt::Key_F:
-            tools->setFollowing(mode != ViewMode::Following);
-            return true;
-        default:
-            return false;
-        }
-    }
-    if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_S) {
+    const ChartKey key = chartKeyOf(*event);
+    if (key == ChartKey::None)
+        return false;
+    act(key);
+    return true;
+}
+
+void ChartTools::Private::act(ChartKey key) {
+    switch (key) {
+    case ChartKey::ShowAll:
+        tools->showAll();
+        break;
+    case ChartKey::Follow:
+        tools->setFollowing(mode != ViewMode::Following);
+        break;
+    case ChartKey::Save:
         tools->saveImageInteractively();
-        return true;
+        break;
+    case ChartKey::Copy:
+        tools->copyImage({}, picturesIncludeOverlays);
+        break;
+    case ChartKey::None:
+        break;
     }
-    if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_C) {
-        tools->copyImage();
-        return true;
-    }
-    return false;
+}
+
+// The pointer has moved over the chart and not left it since (over the note or the
+// statistics box it is still over the chart).
+bool ChartTools::Private::pointerOverChart() const {
+    return chart->isVisible() && chart->underMouse() && cursor.has_value();
+}
+
+// While the pointer is over the chart, its keys are the chart's, whichever window has the
+// keyboard focus (the always-on-top control panel, typically): the shortcut that another
+// window would take for them is overridden, and the key goes to the chart. A dialog or a
+// menu that is open keeps its keys.
+bool ChartTools::Private::KeyRouter::eventFilter(QObject*, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+        return false;
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    const ChartKey key = chartKeyOf(*keyEvent);
+    if (key == ChartKey::None || !d->pointerOverChart() || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget())
+        return false;
+    keyEvent->accept();
+    if (type == QEvent::KeyPress)
+        d->act(key);
+    return true;
 }
 
 ChartTools::ChartTools(QCustomPlot* chart)
@@ -368,6 +573,8 @@ ChartTools::ChartTools(QCustomPlot* chart)
     chart->setMouseTracking(true);
     chart->setFocusPolicy(Qt::StrongFocus);
     chart->installEventFilter(this);
+    d->statisticsLabel->installEventFilter(this);
+    qApp->installEventFilter(d->keyRouter);
     connect(chart, &QCustomPlot::beforeReplot, this, [this] { d->applyRanges(); });
     connect(chart, &QCustomPlot::afterReplot, this, [this] { d->updateOverlays(); });
 }
@@ -375,7 +582,15 @@ ChartTools::ChartTools(QCustomPlot* chart)
 ChartTools::~ChartTools() = default;
 
 void ChartTools::addSeries(SeriesPlottable* series, const QString& name, SensorTimeAt timeAt) {
-    d->series.push_back({series, name, std::move(timeAt), {}});
+    d->series.push_back({series, name, std::move(timeAt), {}, {}, {}});
+}
+
+void ChartTools::setReadings(std::size_t series, std::function<std::size_t()> firstReading,
+                             std::function<double(std::size_t point)> readingNumber) {
+    if (series < d->series.size()) {
+        d->series[series].firstReading = std::move(firstReading);
+        d->series[series].readingNumber = std::move(readingNumber);
+    }
 }
 
 void ChartTools::setSensorTimes(std::size_t series, SensorTimeAt timeAt) {
@@ -457,7 +672,8 @@ std::optional<ChartTools::Readout> ChartTools::readoutAt(QPointF at) const {
         if (!entry.plottable->visible())
             continue;
         const PointSeries& points = entry.plottable->points();
-        const std::optional<std::size_t> nearest = nearestPoint(points, x, y, xUnit, yUnit);
+        const std::optional<std::size_t> nearest =
+            nearestPoint(points, x, y, xUnit, yUnit, entry.readingsFrom());
         if (!nearest)
             continue;
         const SeriesPoint& p = points.at(*nearest);
@@ -468,7 +684,9 @@ std::optional<ChartTools::Readout> ChartTools::readoutAt(QPointF at) const {
             bestDistance = distance;
             const double time =
                 entry.timeAt ? entry.timeAt(*nearest) : std::numeric_limits<double>::quiet_NaN();
-            best = Readout{s, *nearest, p.x, p.y, time};
+            const double number = entry.readingNumber ? entry.readingNumber(*nearest)
+                                                      : static_cast<double>(*nearest + 1);
+            best = Readout{s, *nearest, number, p.x, p.y, time};
         }
     }
     return best;
@@ -482,10 +700,8 @@ QString ChartTools::readoutText(const Readout& readout) const {
     QString text;
     if (d->series.size() > 1 && !d->series[readout.series].name.isEmpty())
         text += d->series[readout.series].name + QStringLiteral("\n");
-    if (d->xIsTime)
-        text += QStringLiteral("reading %1").arg(readout.point + 1);
-    else
-        text += QStringLiteral("%1 %2").arg(d->xName, numberText(readout.x, 2));
+    text += QStringLiteral("%1 %2").arg(d->xIsTime ? QStringLiteral("reading") : d->xName,
+                                        numberText(readout.reading, 2));
     text += QStringLiteral("   %1 %2").arg(d->yName, numberText(readout.y, 2));
     if (!std::isnan(readout.time))
         text += QStringLiteral("   time %1").arg(clock(readout.time));
@@ -499,8 +715,9 @@ std::vector<SeriesStatistics> ChartTools::statisticsInView() const {
         const PointSeries& points = entry.plottable->points();
         if (entry.timeAt)
             entry.steps.update(points, entry.timeAt);
-        all.push_back(statisticsOf(points, pointsWithXIn(points, x.lower, x.upper), entry.timeAt,
-                                   entry.timeAt ? &entry.steps : nullptr));
+        all.push_back(statisticsOf(
+            points, pointsFrom(pointsWithXIn(points, x.lower, x.upper), entry.readingsFrom()),
+            entry.timeAt, entry.timeAt ? &entry.steps : nullptr));
     }
     return all;
 }
@@ -515,7 +732,7 @@ QString ChartTools::statisticsText() const {
         if (all.size() > 1)
             lines << (d->series[s].name.isEmpty() ? QStringLiteral("series %1").arg(s + 1)
                                                   : d->series[s].name);
-        lines << QStringLiteral("points in view  %1").arg(st.count);
+        lines << QStringLiteral("readings in view  %1").arg(st.count);
         if (st.count == 0)
             continue;
         lines << QStringLiteral("min %1   max %2")
@@ -555,52 +772,177 @@ bool ChartTools::isNoteShown() const {
     return !d->note->isHidden();
 }
 
-QString ChartTools::saveImage(const QString& path, QSize size) const {
-    QCustomPlot* chart = d->chart;
-    if (size.isEmpty())
-        size = chart->size();
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    bool written = false;
-    if (suffix == QLatin1String("png")) {
-        written = chart->savePng(path, size.width(), size.height(), 1.0, -1);
-    } else if (suffix == QLatin1String("pdf")) {
-        written = chart->savePdf(path, size.width(), size.height());
-    } else if (suffix == QLatin1String("svg")) {
-        QSvgGenerator generator;
-        generator.setFileName(path);
-        generator.setSize(size);
-        generator.setViewBox(QRect(QPoint(0, 0), size));
-        generator.setTitle(QStringLiteral("KIRU chart"));
-        QCPPainter painter;
-        if (painter.begin(&generator)) {
-            chart->toPainter(&painter, size.width(), size.height());
-            written = painter.end();
-        }
-        written = written && QFileInfo(path).size() > 0;
-    } else {
-        return QStringLiteral("\"%1\" is no PNG, SVG or PDF file name.").arg(path);
+Qt::Corner ChartTools::statisticsCorner() const {
+    return d->statisticsCorner;
+}
+
+void ChartTools::setStatisticsCorner(Qt::Corner corner) {
+    d->statisticsCorner = corner;
+    d->updateOverlays();
+}
+
+void ChartTools::Private::paintPicture(QCPPainter& painter, const PictureLayout& layout,
+                                       bool overlays, bool scaledLines) const {
+    painter.scale(layout.scaleX, layout.scaleY);
+    for (const Entry& entry : series)
+        entry.plottable->setLineScaled(scaledLines);
+    chart->toPainter(&painter, layout.logical.width(), layout.logical.height());
+    for (const Entry& entry : series)
+        entry.plottable->setLineScaled(false);
+    // The chart's layout is the picture's until it is laid out again below.
+    if (overlays)
+        paintOverlays(painter, layout.logical);
+    for (const auto phase :
+         {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout})
+        chart->plotLayout()->update(phase);
+}
+
+// The statistics box and the readout where the window shows them, in the chart's present
+// layout (the picture's while it is drawn); the note is no part of a picture.
+void ChartTools::Private::paintOverlays(QPainter& painter, QSize area) const {
+    const QWidget::RenderFlags flags = QWidget::DrawChildren; // keeps the boxes translucent
+    if (statisticsShown) {
+        statisticsLabel->render(
+            &painter, statisticsPlace(statisticsCorner, plotRect(), statisticsLabel->size(), {}),
+            QRegion(), flags);
     }
-    if (!written)
-        return QStringLiteral("Could not write the image to \"%1\".").arg(path);
+    if (shownReadout) {
+        const QPoint at(static_cast<int>(std::lround(chart->xAxis->coordToPixel(shownReadout->x))),
+                        static_cast<int>(std::lround(chart->yAxis->coordToPixel(shownReadout->y))));
+        readoutMark->render(&painter, at - QPoint(4, 4), QRegion(), flags);
+        readoutLabel->render(&painter, readoutPlace(at, readoutLabel->size(), area, {}), QRegion(),
+                             flags);
+    }
+}
+
+QImage ChartTools::picture(QSize size, bool includeOverlays) const {
+    const PictureLayout layout = pictureLayout(d->chart->size(), size);
+    QImage image(layout.pixels, QImage::Format_ARGB32_Premultiplied);
+    // The chart's dots per inch, so that fonts given in points come out as in the window.
+    const int dotsPerMeterX = static_cast<int>(std::lround(d->chart->logicalDpiX() / 0.0254));
+    const int dotsPerMeterY = static_cast<int>(std::lround(d->chart->logicalDpiY() / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeterX);
+    image.setDotsPerMeterY(dotsPerMeterY);
+    image.fill(Qt::white);
+    QCPPainter painter(&image);
+    painter.setMode(QCPPainter::pmNoCaching);
+    // Lines grow with a picture larger than the window; a smaller one keeps them one pixel.
+    const bool larger = layout.scaleX > 1.0 || layout.scaleY > 1.0;
+    painter.setMode(QCPPainter::pmNonCosmetic, larger);
+    d->paintPicture(painter, layout, includeOverlays, larger);
+    painter.end();
+    return image;
+}
+
+QByteArray ChartTools::Private::pictureBytes(const QString& suffix, QSize size,
+                                             bool overlays) const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const PictureLayout layout = pictureLayout(chart->size(), size);
+    const int dotsPerInch = chart->logicalDpiY();
+    if (suffix == QLatin1String("png")) {
+        if (!tools->picture(size, overlays).save(&buffer, "PNG"))
+            return {};
+        return bytes;
+    }
+    QCPPainter painter;
+    std::unique_ptr<QSvgGenerator> svg;
+    std::unique_ptr<QPdfWriter> pdf;
+    PictureLayout drawn = layout;
+    if (suffix == QLatin1String("svg")) {
+        svg = std::make_unique<QSvgGenerator>();
+        svg->setOutputDevice(&buffer);
+        svg->setSize(layout.pixels);
+        svg->setViewBox(QRect(QPoint(0, 0), layout.pixels));
+        svg->setResolution(dotsPerInch); // fonts in points as in the window
+        svg->setTitle(QStringLiteral("KIRU chart"));
+        if (!painter.begin(svg.get()))
+            return {};
+    } else {
+        // A page of the picture's layout at 96 dots per inch: the window's look on paper,
+        // whatever the picture's pixels.
+        pdf = std::make_unique<QPdfWriter>(&buffer);
+        pdf->setResolution(dotsPerInch);
+        pdf->setTitle(QStringLiteral("KIRU chart"));
+        pdf->setCreator(QStringLiteral("KIRU station"));
+        const double points = 72.0 / 96.0;
+        pdf->setPageSize(
+            QPageSize(QSizeF(layout.logical.width() * points, layout.logical.height() * points),
+                      QPageSize::Point, QString(), QPageSize::ExactMatch));
+        pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
+        drawn.scaleX = drawn.scaleY = dotsPerInch / 96.0;
+        if (!painter.begin(pdf.get()))
+            return {};
+    }
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setMode(QCPPainter::pmNoCaching);
+    painter.setMode(QCPPainter::pmNonCosmetic); // lines scale with the picture
+    paintPicture(painter, drawn, overlays, true);
+    if (!painter.end())
+        return {};
+    return bytes;
+}
+
+QString ChartTools::saveImage(const QString& path, QSize size, bool includeOverlays) const {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("png") && suffix != QLatin1String("svg") &&
+        suffix != QLatin1String("pdf"))
+        return QStringLiteral("\"%1\" is no PNG, SVG or PDF file name.").arg(path);
+    const auto failed = [&](const QString& reason) {
+        return QStringLiteral("Could not write the image to \"%1\": %2.").arg(path, reason);
+    };
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (folder.exists() && !folder.isDir())
+        return failed(QStringLiteral("\"%1\" is a file, not a folder")
+                          .arg(QDir::toNativeSeparators(folder.filePath())));
+    if (!folder.exists())
+        return failed(QStringLiteral("the folder \"%1\" does not exist")
+                          .arg(QDir::toNativeSeparators(folder.filePath())));
+    const QByteArray bytes = d->pictureBytes(suffix, size, includeOverlays);
+    if (bytes.isEmpty())
+        return failed(QStringLiteral("the picture could not be drawn"));
+    // Written beside the target and renamed over it when complete: a failed save leaves an
+    // existing file as it was.
+    QSaveFile file(path);
+    // Unbuffered: the failing write itself reports why (a full disk, say).
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failed(file.errorString());
+    // A short write is followed by another, which fails with the reason (a full disk).
+    for (qint64 written = 0; written < bytes.size();) {
+        const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
+        if (step <= 0)
+            return failed(file.errorString());
+        written += step;
+    }
+    if (!file.commit())
+        return failed(file.errorString());
     return {};
 }
 
-void ChartTools::copyImage(QSize size) const {
-    if (size.isEmpty())
-        size = d->chart->size();
-    QApplication::clipboard()->setPixmap(d->chart->toPixmap(size.width(), size.height()));
+void ChartTools::copyImage(QSize size, bool includeOverlays) const {
+    QApplication::clipboard()->setImage(picture(size, includeOverlays));
 }
 
 void ChartTools::saveImageInteractively(QSize size) {
     const std::optional<QString> path = d->imageDialog.ask(d->chart);
     if (!path)
         return;
-    const QString error = saveImage(*path, size);
+    const bool includeOverlays = d->picturesIncludeOverlays;
+    const QString error = saveImage(*path, size, includeOverlays);
     if (!error.isEmpty()) {
         QMessageBox::warning(d->chart, QStringLiteral("Save image"), error);
         return;
     }
     d->imageDialog.remember(*path); // proposed again only once it was written
+}
+
+void ChartTools::setPicturesIncludeOverlays(bool on) {
+    d->picturesIncludeOverlays = on;
+}
+
+bool ChartTools::picturesIncludeOverlays() const {
+    return d->picturesIncludeOverlays;
 }
 
 QMenu* ChartTools::contextMenu() {
@@ -638,14 +980,28 @@ QMenu* ChartTools::contextMenu() {
         add(sized, QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()), {},
             [this, size] { saveImageInteractively(size); });
     add(menu, QStringLiteral("Copy image"), QKeySequence(Qt::CTRL | Qt::Key_C),
-        [this] { copyImage(); });
+        [this] { copyImage({}, d->picturesIncludeOverlays); });
+    QMenu* copySized = menu->addMenu(QStringLiteral("Copy image at size"));
+    for (const QSize& size : kImageSizes)
+        add(copySized, QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()), {},
+            [this, size] { copyImage(size, d->picturesIncludeOverlays); });
+    QAction* overlays = add(menu, QStringLiteral("Include statistics and readout"), {},
+                            [this] { d->picturesIncludeOverlays = !d->picturesIncludeOverlays; });
+    overlays->setCheckable(true);
+    overlays->setChecked(d->picturesIncludeOverlays);
     return menu;
 }
 
 bool ChartTools::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == d->statisticsLabel)
+        return d->statisticsEvent(event);
     if (watched != d->chart)
         return false;
     switch (event->type()) {
+    case QEvent::WindowActivate:
+        d->activationPending = true;
+        d->cursorAtActivation = d->cursor.value_or(d->chart->mapFromGlobal(QCursor::pos()));
+        break;
     case QEvent::MouseButtonPress:
         d->mousePress(static_cast<QMouseEvent*>(event));
         break;

@@ -7,13 +7,21 @@
 //             left click restores the automatic range, a right drag pans, a right click
 //             without a drag opens the context menu;
 //   wheel     zooms around the cursor (Ctrl: Y only, Shift: X only);
-//   readout   index, value and sensor time of the point nearest to the cursor;
+//   readout   number, value and sensor time of the reading nearest to the cursor;
 //   note      "zoomed — click to show all" in a corner while the view is not automatic;
-//   keys      Home/Esc automatic range, F follow mode, Ctrl+S save image, Ctrl+C copy;
+//   keys      Home/Esc automatic range, F follow mode, Ctrl+S save image, Ctrl+C copy,
+//             also while another window of the program has the keyboard focus, as long
+//             as the pointer is over the chart;
 //   follow    X keeps the newest stretch as wide as the view was, Y fits what is shown;
-//   export    PNG, SVG or PDF file, or the clipboard, at the chart's size or another;
-//   statistics of the points in view (count, min, max, mean, standard deviation, sensor
-//             time span, median step and jumps of the sensor clock).
+//   export    PNG, SVG or PDF file, or the clipboard, at the chart's size or another,
+//             looking like the window (a larger picture is the window scaled up), with
+//             or without the statistics and the readout;
+//   statistics of the readings in view (count, min, max, mean, standard deviation, sensor
+//             time span, median step and jumps of the sensor clock), in a translucent box
+//             that can be dragged to another corner of the plot.
+//
+// Only readings count: points the owner puts in front of the readings of a series (see
+// setReadings) are drawn, but neither read out nor counted.
 //
 // The owner keeps drawing and adding points as before; the tools set the axis ranges at
 // each replot (beforeReplot) and ask for replots themselves.
@@ -21,6 +29,7 @@
 #include "ui/graph/model/auto_range.h"
 #include "ui/graph/model/series_statistics.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointF>
 #include <QSize>
@@ -49,6 +58,7 @@ public:
     struct Readout {
         std::size_t series = 0; // in the order the series were added
         std::size_t point = 0;
+        double reading = 0.0; // the reading's number (1 for the first; see setReadings)
         double x = 0.0;
         double y = 0.0;
         double time = 0.0; // sensor time in ms; NaN when the point has none
@@ -65,10 +75,17 @@ public:
     // Forgets a series (before its plottable is removed from the chart); the later ones
     // move up by one.
     void removeSeries(SeriesPlottable* series);
+    // The readings of a series are its points from firstReading() on; the points before
+    // them are drawn but neither read out nor counted. readingNumber gives the number a
+    // point is known by (the row of the data file). Without this, every point is a
+    // reading and point i is reading i + 1.
+    void setReadings(std::size_t series, std::function<std::size_t()> firstReading,
+                     std::function<double(std::size_t point)> readingNumber);
     // The ranges of ViewMode::Automatic; without one, the bounds of the visible series.
     void setAutomaticRange(std::function<ViewRanges()> automatic);
-    // How the readout and the statistics name x and y ("index"/"distance" by default);
-    // with xIsTime set, x is shown as a clock time and the readout counts points instead.
+    // How the readout names the reading's number and its value ("reading"/"distance" by
+    // default); with xIsTime set, x is a time and the readout says "reading" whatever
+    // xName is.
     void setAxisNames(const QString& xName, const QString& yName, bool xIsTime = false);
 
     ViewMode viewMode() const;
@@ -78,25 +95,39 @@ public:
     // steps > 0 zooms in around the device-independent pixel `at`, by 1.25 per step.
     void zoomAt(QPointF at, double steps, Qt::Orientations axes);
 
-    // The point nearest to a position on the chart, over all series.
+    // The reading nearest to a position on the chart, over all series.
     std::optional<Readout> readoutAt(QPointF at) const;
     // The readout shown now (none while the cursor is off the plot).
     std::optional<Readout> readout() const;
     QString readoutText(const Readout& readout) const;
 
-    // Statistics of the points in view, one per series.
+    // Statistics of the readings in view, one per series.
     std::vector<SeriesStatistics> statisticsInView() const;
     QString statisticsText() const;
     void setStatisticsShown(bool shown);
     bool isStatisticsShown() const;
     bool isNoteShown() const;
+    // The corner of the plot the statistics box sits in; dragging the box chooses the
+    // corner nearest to where it is dropped.
+    Qt::Corner statisticsCorner() const;
+    void setStatisticsCorner(Qt::Corner corner);
 
-    // Writes the chart as PNG, SVG or PDF (by the file's suffix) at `size` (the chart's
-    // own when empty); returns an empty string or what went wrong.
-    QString saveImage(const QString& path, QSize size = {}) const;
-    void copyImage(QSize size = {}) const;
-    // Asks for a file name and saves there.
+    // The chart as a picture of `size` pixels (the chart's own when empty): at the chart's
+    // size as the window shows it; at another size the window's layout scaled by the
+    // factor that fits it (a picture twice as large shows the window at 200 %: fonts,
+    // ticks and lines twice as large). With includeOverlays the statistics box and the
+    // readout are in it where the window shows them.
+    QImage picture(QSize size = {}, bool includeOverlays = false) const;
+    // Writes the picture as PNG, SVG or PDF (by the file's suffix); a PDF page is the
+    // picture's layout at 96 dots per inch. Returns an empty string or what went wrong.
+    QString saveImage(const QString& path, QSize size = {}, bool includeOverlays = false) const;
+    void copyImage(QSize size = {}, bool includeOverlays = false) const;
+    // Asks for a file name and saves there, with or without the overlays as set below.
     void saveImageInteractively(QSize size = {});
+    // Whether the pictures of the context menu, Ctrl+C and Ctrl+S take in the statistics
+    // box and the readout (off at first).
+    void setPicturesIncludeOverlays(bool on);
+    bool picturesIncludeOverlays() const;
 
     // The context menu (rebuilt each time it opens); owned by the tools.
     QMenu* contextMenu();

@@ -73,6 +73,9 @@ struct GraphWindow::Private {
     SeriesPlottable* measurementSeries;
     ChartTools* tools;
     std::function<std::span<const std::int32_t>()> sensorTimes;
+    // The measurement series' points before this one are the initial segment or the start
+    // point, not readings.
+    std::size_t firstReading = 0;
     QTimer frameTimer;
     QElapsedTimer sinceReplot;
     bool shownBefore = false;
@@ -108,6 +111,11 @@ GraphWindow::Private::Private(GraphWindow* owner) : window(owner), chart(new QCu
     tools = new ChartTools(chart);
     tools->addSeries(measurementSeries, QString(),
                      [this](std::size_t point) { return sensorTimeOf(point); });
+    // A reading's x is the number of readings stored before it: it is row x + 1 of the
+    // data file.
+    tools->setReadings(
+        0, [this] { return firstReading; },
+        [this](std::size_t point) { return measurementSeries->points().at(point).x + 1.0; });
     tools->setAutomaticRange([this] { return automaticRanges(); });
 
     frameTimer.setSingleShot(true);
@@ -123,6 +131,7 @@ void GraphWindow::Private::putInitialSegment() {
     measurementSeries->points().clear();
     measurementSeries->points().add(50.0, 0.0);
     measurementSeries->points().add(0.0, 0.0);
+    firstReading = 2;
     requestReplot();
 }
 
@@ -149,10 +158,10 @@ ViewRanges GraphWindow::Private::automaticRanges() const {
 }
 
 // Reading x of the measurement series is the store's reading x; the start point and the
-// initial segment borrow the time of the reading at their x, if there is one.
+// initial segment have no time.
 double GraphWindow::Private::sensorTimeOf(std::size_t point) const {
     const double none = std::numeric_limits<double>::quiet_NaN();
-    if (!sensorTimes)
+    if (!sensorTimes || point < firstReading)
         return none;
     const double x = measurementSeries->points().at(point).x;
     if (!(x >= 0.0) || x != std::floor(x))
@@ -181,8 +190,15 @@ void GraphWindow::addPoint(double x, double y) {
     d->addMeasurementPoint(x, y);
 }
 
+void GraphWindow::addStartPoint(double x, double y) {
+    d->measurementSeries->points().add(x, y);
+    d->firstReading = d->measurementSeries->points().size();
+    d->requestReplot();
+}
+
 void GraphWindow::clearMeasurementSeries() {
     d->measurementSeries->points().clear();
+    d->firstReading = 0;
     d->requestReplot();
 }
 

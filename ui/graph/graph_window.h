@@ -26,7 +26,10 @@ public:
     ~GraphWindow() override;
 
     // The graph operations the tick and the commands call.
-    void addPoint(double x, double y) override; // measurement series
+    void addPoint(double x, double y) override; // a reading, into the measurement series
+    // The start point that Start and Clear GRAPH put into the emptied measurement series:
+    // drawn like the readings, but no reading (the readout and the statistics skip it).
+    void addStartPoint(double x, double y);
     void clearMeasurementSeries();
     void clearMarkerSeries();
     void clearBarSeries();

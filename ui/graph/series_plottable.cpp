@@ -50,7 +50,10 @@ void SeriesPlottable::draw(QCPPainter* painter) {
     const double firstColumn = std::floor(clip.left()) - 2.0;
     const double lastColumn = std::ceil(clip.right()) + 2.0;
     reduceToColumns(m_points, mapping, firstColumn, lastColumn, m_path);
-    painter->setPen(pen());
+    QPen line = pen();
+    if (m_lineScaled)
+        line.setCosmetic(false);
+    painter->setPen(line);
     drawPath(*painter, m_path, m_segments, m_columns);
 }
 

@@ -24,6 +24,10 @@ public:
     SeriesPlottable(QCPAxis* keyAxis, QCPAxis* valueAxis, const QColor& color);
 
     PointSeries& points() { return m_points; }
+    // While set, the line is one painter unit wide rather than one device pixel, so that
+    // it grows with a picture drawn larger than the window.
+    void setLineScaled(bool scaled) { m_lineScaled = scaled; }
+
     const PointSeries& points() const { return m_points; }
 
     // The mapping from values to device pixels that draw() uses with this painter
@@ -45,6 +49,7 @@ protected:
 
 private:
     PointSeries m_points;
+    bool m_lineScaled = false;
     DevicePath m_path;
     QVector<QLineF> m_segments;
     QVector<QRect> m_columns;

@@ -18,7 +18,7 @@ void GraphCommands::restartMeasurement() {
     }
     m_graph->clearMeasurementSeries();
     m_graph->clearBarSeries();
-    m_graph->addPoint(0.0, 0.0);
+    m_graph->addStartPoint(0.0, 0.0);
 }
 
 void GraphCommands::clearGraph(int yScale) {
@@ -28,7 +28,7 @@ void GraphCommands::clearGraph(int yScale) {
     m_graph->clearMeasurementSeries();
     m_graph->clearMarkerSeries();
     m_graph->addMarkerPoint(yScaleMarkerX, static_cast<double>(yScale));
-    m_graph->addPoint(0.0, 0.0);
+    m_graph->addStartPoint(0.0, 0.0);
 }
 
 void GraphCommands::show() {

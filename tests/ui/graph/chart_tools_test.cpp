@@ -49,7 +49,7 @@ public:
         window.clearMeasurementSeries();
         window.clearMarkerSeries();
         window.addMarkerPoint(120, 1000);
-        window.addPoint(0, 0);
+        window.addStartPoint(0, 0);
         for (int x = 0; x < 2000; ++x)
             addReading(100 + (x * 37) % 800);
         settle();
@@ -193,6 +193,10 @@ TEST_F(Tools, ReadoutFollowsTheCursorToTheNearestReading) {
         EXPECT_EQ(r->time, 830 + 330 * r->x);
         EXPECT_TRUE(
             tools().readoutText(*r).contains(QString::fromStdString(clockText(830 + 330 * r->x))));
+        // Counted as the data file counts its rows: reading x + 1.
+        EXPECT_EQ(r->reading, r->x + 1);
+        EXPECT_TRUE(tools().readoutText(*r).startsWith(QStringLiteral("reading %1 ").arg(r->x + 1)))
+            << tools().readoutText(*r).toStdString();
     }
 }
 
@@ -217,7 +221,7 @@ TEST_F(Tools, StatisticsOfTheReadingsInView) {
     EXPECT_EQ(s.medianStep, 330);
     EXPECT_EQ(s.gaps.count, 0u);
 
-    EXPECT_TRUE(tools().statisticsText().contains(QStringLiteral("points in view  100")));
+    EXPECT_TRUE(tools().statisticsText().contains(QStringLiteral("readings in view  100")));
     tools().setStatisticsShown(true);
     EXPECT_TRUE(tools().isStatisticsShown());
 }
@@ -234,7 +238,8 @@ TEST_F(Tools, RightClickOpensTheContextMenu) {
     for (QAction* action : menu->actions())
         texts << action->text();
     for (const char* item : {"Show all", "Follow the newest readings", "Statistics of the view",
-                             "Save image...", "Save image at size", "Copy image"})
+                             "Save image...", "Save image at size", "Copy image",
+                             "Copy image at size", "Include statistics and readout"})
         EXPECT_TRUE(texts.contains(QString::fromLatin1(item))) << item;
     menu->hide();
 }
@@ -295,6 +300,8 @@ TEST_F(Tools, SavesPngSvgPdfAndCopies) {
 
     tools().copyImage();
     EXPECT_EQ(QApplication::clipboard()->image().size(), own);
+    tools().copyImage({1920, 1080});
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(1920, 1080));
 }
 
 // Ctrl+S asks through the station's own save dialog: the chosen type gives the suffix, and
@@ -350,6 +357,152 @@ TEST_F(Tools, SaveImageAsksForANameAndType) {
     QFile svg(folder.filePath(QStringLiteral("first.svg")));
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
     EXPECT_TRUE(svg.readAll().contains("<svg"));
+}
+
+// The statistics and the readout take in the readings alone: never the initial segment, the
+// start point or the Y-scale marker, however the series came to hold them. Checked against
+// a direct computation over the readings in view.
+TEST(ReadingsOnly, StatisticsAndReadoutMatchTheReadingsInView) {
+    struct Reading {
+        double x, y, time;
+    };
+    struct Case {
+        const char* name;
+        // Puts the points into the window the way the station does; returns the readings.
+        std::function<std::vector<Reading>(GraphWindow&, std::vector<std::int32_t>&)> fill;
+    };
+    const auto read = [](GraphWindow& w, std::vector<std::int32_t>& times,
+                         std::vector<Reading>& readings, int count) {
+        for (int i = 0; i < count; ++i) {
+            const auto x = static_cast<int>(times.size());
+            const double y = 159 + (x * 37) % 800;
+            times.push_back(830 + 330 * x);
+            w.addPoint(x, y);
+            readings.push_back({static_cast<double>(x), y, 830.0 + 330 * x});
+        }
+    };
+    const auto start = [](GraphWindow& w, std::vector<std::int32_t>& times) {
+        times.clear();
+        w.clearMeasurementSeries();
+        w.clearBarSeries();
+        w.addStartPoint(0, 0);
+    };
+    const std::vector<Case> cases{
+        {"behind the initial segment (measuring without Start)",
+         [&](GraphWindow& w, std::vector<std::int32_t>& times) {
+             std::vector<Reading> readings;
+             read(w, times, readings, 90);
+             return readings;
+         }},
+        {"after Start",
+         [&](GraphWindow& w, std::vector<std::int32_t>& times) {
+             std::vector<Reading> readings;
+             start(w, times);
+             read(w, times, readings, 90);
+             return readings;
+         }},
+        {"after Clear GRAPH with the marker at 5000",
+         [&](GraphWindow& w, std::vector<std::int32_t>& times) {
+             std::vector<Reading> readings;
+             times.clear();
+             w.clearMeasurementSeries();
+             w.clearMarkerSeries();
+             w.addMarkerPoint(120, 5000);
+             w.addStartPoint(0, 0);
+             read(w, times, readings, 90);
+             return readings;
+         }},
+        {"window reopened during the measurement",
+         [&](GraphWindow& w, std::vector<std::int32_t>& times) {
+             std::vector<Reading> gone;
+             start(w, times);
+             read(w, times, gone, 40);
+             w.close();
+             std::vector<Reading> readings; // behind (50, 0) and (0, 0) now
+             read(w, times, readings, 50);
+             w.showGraph();
+             return readings;
+         }},
+        {"Start and no reading yet",
+         [&](GraphWindow& w, std::vector<std::int32_t>& times) {
+             start(w, times);
+             return std::vector<Reading>{};
+         }},
+    };
+    struct View {
+        const char* name;
+        double low, high; // empty: the automatic range
+    };
+    const View views[] = {
+        {"whole", 0, 0}, {"around x = 0", -0.5, 0.5}, {"10..30", 10, 30}, {"45..60", 45, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GraphWindow w;
+        std::vector<std::int32_t> times;
+        w.setSensorTimes([&times] { return std::span<const std::int32_t>(times); });
+        w.resize(1042, 454);
+        w.showGraph();
+        const std::vector<Reading> readings = c.fill(w, times);
+        ASSERT_TRUE(test::waitFor([&] { return w.isVisible() && w.chart()->width() > 0; }));
+        for (const View& v : views) {
+            SCOPED_TRACE(v.name);
+            w.tools().showAll();
+            if (v.low != v.high) {
+                w.chart()->xAxis->setRange(v.low, v.high);
+                w.chart()->replot();
+            }
+            const QCPRange view = w.chart()->xAxis->range();
+            std::vector<Reading> inView;
+            for (const Reading& r : readings)
+                if (r.x >= view.lower && r.x <= view.upper)
+                    inView.push_back(r);
+            const std::vector<SeriesStatistics> all = w.tools().statisticsInView();
+            ASSERT_EQ(all.size(), 1u);
+            const SeriesStatistics& s = all[0];
+            ASSERT_EQ(s.count, inView.size());
+            EXPECT_TRUE(w.tools().statisticsText().contains(
+                QStringLiteral("readings in view  %1").arg(inView.size())));
+            if (inView.empty())
+                continue;
+            double sum = 0, low = INFINITY, high = -INFINITY;
+            for (const Reading& r : inView) {
+                sum += r.y;
+                low = std::min(low, r.y);
+                high = std::max(high, r.y);
+            }
+            const double mean = sum / static_cast<double>(inView.size());
+            double squares = 0;
+            for (const Reading& r : inView)
+                squares += (r.y - mean) * (r.y - mean);
+            EXPECT_EQ(s.minimum, low);
+            EXPECT_EQ(s.maximum, high);
+            EXPECT_NEAR(s.mean, mean, 1e-9);
+            EXPECT_NEAR(s.standardDeviation,
+                        std::sqrt(squares / static_cast<double>(inView.size())), 1e-6);
+            EXPECT_EQ(s.firstTime, inView.front().time);
+            EXPECT_EQ(s.lastTime, inView.back().time);
+
+            // The pointer on the start point (0, 0), or on the initial segment's (50, 0):
+            // the readout names the nearest reading, with its number and time.
+            for (const QPointF fixed : {QPointF(0, 0), QPointF(50, 0)}) {
+                const QPointF at(w.chart()->xAxis->coordToPixel(fixed.x()),
+                                 w.chart()->yAxis->coordToPixel(fixed.y()));
+                const std::optional<ChartTools::Readout> r = w.tools().readoutAt(at);
+                ASSERT_TRUE(r.has_value());
+                const auto match =
+                    std::find_if(readings.begin(), readings.end(), [&](const Reading& reading) {
+                        return reading.x == r->x && reading.y == r->y;
+                    });
+                ASSERT_NE(match, readings.end()) << r->x << "," << r->y << " is no reading";
+                EXPECT_EQ(r->reading, r->x + 1);
+                EXPECT_EQ(r->time, match->time);
+            }
+        }
+        if (readings.empty()) {
+            const QPointF at(w.chart()->xAxis->coordToPixel(0), w.chart()->yAxis->coordToPixel(0));
+            EXPECT_FALSE(w.tools().readoutAt(at).has_value());
+        }
+    }
 }
 
 } // namespace

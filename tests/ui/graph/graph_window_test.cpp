@@ -24,14 +24,14 @@ namespace {
 void start(GraphWindow& w) {
     w.clearMeasurementSeries();
     w.clearBarSeries();
-    w.addPoint(0, 0);
+    w.addStartPoint(0, 0);
 }
 
 void clearGraph(GraphWindow& w, int yScale) {
     w.clearMeasurementSeries();
     w.clearMarkerSeries();
     w.addMarkerPoint(120, yScale);
-    w.addPoint(0, 0);
+    w.addStartPoint(0, 0);
 }
 
 using test::waitFor;
@@ -211,6 +211,9 @@ protected:
         window.resize(1042, 454);
         window.show();
         ASSERT_TRUE(waitFor([&] { return window.chart()->width() == 992; }));
+        // The gestures are made in the active window (the click that activates it is none).
+        window.activateWindow();
+        ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); }));
         connection =
             QObject::connect(window.chart(), &QCustomPlot::afterReplot, [this] { ++replots; });
         clearGraph(window, 1000);
@@ -223,7 +226,9 @@ protected:
     void TearDown() override { QObject::disconnect(connection); }
 
     QWidget* chart() { return window.chart(); }
+    // The pointer comes to `from`, then the button goes down there.
     void drag(Qt::MouseButton button, QPoint from, QPoint to) {
+        QTest::mouseMove(chart(), from);
         QTest::mousePress(chart(), button, {}, from);
         QTest::mouseMove(chart(), (from + to) / 2);
         QTest::mouseMove(chart(), to);
@@ -423,9 +428,9 @@ TEST_P(ChartRendering, DrawsPointsOnTheEdgesOfTheRange) {
         const char* name;
         double x, y;
     };
-    for (const Edge& edge : {Edge{"start stroke at x = 0", 0, 200},
-                             Edge{"stretch on y = 0", 40, 0}, Edge{"highest point", 0, 400},
-                             Edge{"newest reading, last column", 130, 250}}) {
+    for (const Edge& edge :
+         {Edge{"start stroke at x = 0", 0, 200}, Edge{"stretch on y = 0", 40, 0},
+          Edge{"highest point", 0, 400}, Edge{"newest reading, last column", 130, 250}}) {
         const QPoint pixel(static_cast<int>(m.x.snapped(edge.x)),
                            static_cast<int>(m.y.snapped(edge.y)));
         EXPECT_EQ(QColor(image.pixel(pixel)), QColor(Qt::blue))

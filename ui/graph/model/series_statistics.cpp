@@ -70,9 +70,16 @@ std::vector<PointRange> pointsWithXIn(const PointSeries& series, double low, dou
     return ranges;
 }
 
-std::optional<std::size_t> nearestPoint(const PointSeries& series, double x, double y,
-                                        double xUnit, double yUnit) {
-    if (series.isEmpty() || !(xUnit > 0.0) || !(yUnit > 0.0))
+std::vector<PointRange> pointsFrom(std::vector<PointRange> ranges, std::size_t first) {
+    std::erase_if(ranges, [first](const PointRange& range) { return range.last <= first; });
+    for (PointRange& range : ranges)
+        range.first = std::max(range.first, first);
+    return ranges;
+}
+
+std::optional<std::size_t> nearestPoint(const PointSeries& series, double x, double y, double xUnit,
+                                        double yUnit, std::size_t first) {
+    if (first >= series.size() || !(xUnit > 0.0) || !(yUnit > 0.0))
         return std::nullopt;
     std::optional<std::size_t> best;
     double bestDistance = std::numeric_limits<double>::infinity();
@@ -97,12 +104,14 @@ std::optional<std::size_t> nearestPoint(const PointSeries& series, double x, dou
     };
     const std::vector<std::size_t>& starts = series.runStarts();
     for (std::size_t run = 0; run < starts.size(); ++run) {
-        const std::size_t begin = starts[run];
         const std::size_t end = runEnd(series, run);
-        const std::size_t first = firstWithX(series, begin, end, edge(0), false);
-        const std::size_t last = firstWithX(series, first, end, edge(1), false);
-        if (first < last)
-            consider(series.nearestY(first, last, y));
+        if (end <= first)
+            continue;
+        const std::size_t begin = std::max(starts[run], first);
+        const std::size_t inColumn = firstWithX(series, begin, end, edge(0), false);
+        const std::size_t last = firstWithX(series, inColumn, end, edge(1), false);
+        if (inColumn < last)
+            consider(series.nearestY(inColumn, last, y));
         for (std::size_t i = last; i < end;) {
             const double k = std::max(1.0, columnOf(series.at(i).x));
             if (tooFar(k))
@@ -112,7 +121,7 @@ std::optional<std::size_t> nearestPoint(const PointSeries& series, double x, dou
             consider(series.nearestY(i, columnEnd, y));
             i = columnEnd;
         }
-        for (std::size_t i = first; i > begin;) {
+        for (std::size_t i = inColumn; i > begin;) {
             const double k = std::min(-1.0, columnOf(series.at(i - 1).x));
             if (tooFar(k))
                 break;

@@ -33,11 +33,14 @@ std::vector<PointRange> pointsWithXIn(const PointSeries& series, double low, dou
 // reading of the sensor.
 using SensorTimeAt = std::function<double(std::size_t point)>;
 
-// The point nearest to (x, y), with distances measured in units of xUnit and yUnit (the
-// size of a pixel on either axis), to within one unit: pixel columns are searched
-// outwards from x, each through the pyramid; O(log n) per column visited.
-std::optional<std::size_t> nearestPoint(const PointSeries& series, double x, double y,
-                                        double xUnit, double yUnit);
+// The ranges cut to the points from `first` on (the points before it are no readings).
+std::vector<PointRange> pointsFrom(std::vector<PointRange> ranges, std::size_t first);
+
+// The point from `first` on nearest to (x, y), with distances measured in units of xUnit
+// and yUnit (the size of a pixel on either axis), to within one unit: pixel columns are
+// searched outwards from x, each through the pyramid; O(log n) per column visited.
+std::optional<std::size_t> nearestPoint(const PointSeries& series, double x, double y, double xUnit,
+                                        double yUnit, std::size_t first = 0);
 
 // The largest step between consecutive sensor times for each block of 64 points and
 // each block of 4096, kept up to date with the series on demand: finds the jumps of the
@@ -50,7 +53,7 @@ public:
 
     struct Jumps {
         std::size_t count = 0;
-        double largest = 0.0;    // ms, 0 when there is none
+        double largest = 0.0;      // ms, 0 when there is none
         std::size_t largestAt = 0; // the point after the largest jump
     };
     // The steps time(i) - time(i - 1) for i in (first, last) larger than threshold.

@@ -63,14 +63,19 @@ TEST(PointsWithXIn, OneRangePerRunHoldingExactlyThePointsInside) {
 
 // The nearest point in pixel units, against trying every point, on a sparse series (one
 // point per few pixels) and a dense one (thousands of points per pixel column).
+// Only the points from `first` on count (the points before are no readings).
 TEST(NearestPoint, MatchesTryingEveryPoint) {
     struct Case {
         const char* name;
         std::size_t count;
         double xUnit, yUnit;
+        std::size_t first;
     };
-    for (const Case c : {Case{"sparse", 300, 0.25, 5.0}, Case{"dense", 200000, 900.0, 2.0},
-                         Case{"dense with runs", 120000, 400.0, 1.0}}) {
+    for (const Case c : {Case{"sparse", 300, 0.25, 5.0, 0}, Case{"dense", 200000, 900.0, 2.0, 0},
+                         Case{"dense with runs", 120000, 400.0, 1.0, 0},
+                         Case{"sparse, from point 2 on", 300, 0.25, 5.0, 2},
+                         Case{"from inside the first run", 120000, 400.0, 1.0, 1000},
+                         Case{"from inside the second run", 120000, 400.0, 1.0, 80010}}) {
         SCOPED_TRACE(c.name);
         const Recording r(c.count, 7, c.count * 2 / 3);
         std::mt19937 rng(3);
@@ -80,14 +85,15 @@ TEST(NearestPoint, MatchesTryingEveryPoint) {
             const double qx = x(rng);
             const double qy = y(rng);
             double bestDistance = INFINITY;
-            for (std::size_t i = 0; i < r.series.size(); ++i) {
+            for (std::size_t i = c.first; i < r.series.size(); ++i) {
                 const double dx = (r.series.at(i).x - qx) / c.xUnit;
                 const double dy = (r.series.at(i).y - qy) / c.yUnit;
                 bestDistance = std::min(bestDistance, dx * dx + dy * dy);
             }
             const std::optional<std::size_t> found =
-                nearestPoint(r.series, qx, qy, c.xUnit, c.yUnit);
+                nearestPoint(r.series, qx, qy, c.xUnit, c.yUnit, c.first);
             ASSERT_TRUE(found.has_value());
+            EXPECT_GE(*found, c.first);
             const double dx = (r.series.at(*found).x - qx) / c.xUnit;
             const double dy = (r.series.at(*found).y - qy) / c.yUnit;
             // Inside a pixel column the search goes by y alone: at most one column's
@@ -97,6 +103,23 @@ TEST(NearestPoint, MatchesTryingEveryPoint) {
         }
     }
     EXPECT_FALSE(nearestPoint(PointSeries{}, 0, 0, 1, 1).has_value());
+    PointSeries two;
+    two.add(50, 0);
+    two.add(0, 0);
+    EXPECT_FALSE(nearestPoint(two, 0, 0, 1, 1, 2).has_value());
+}
+
+TEST(PointsFrom, CutsTheRangesToThePointsFromFirstOn) {
+    const std::vector<PointRange> ranges{{0, 5}, {7, 9}, {12, 20}};
+    struct Case {
+        std::size_t first;
+        std::vector<PointRange> expected;
+    };
+    for (const Case& c :
+         {Case{0, ranges}, Case{2, {{2, 5}, {7, 9}, {12, 20}}}, Case{5, {{7, 9}, {12, 20}}},
+          Case{8, {{8, 9}, {12, 20}}}, Case{19, {{19, 20}}}, Case{20, {}}}) {
+        EXPECT_EQ(pointsFrom(ranges, c.first), c.expected) << c.first;
+    }
 }
 
 // Statistics of random ranges against a direct computation over the same points.
@@ -199,8 +222,7 @@ TEST(ClockText, HoursMinutesSecondsMilliseconds) {
         const char* text;
     };
     for (const Case c : {Case{0, "0:00:00:000"}, Case{830, "0:00:00:830"},
-                         Case{3723045, "1:02:03:045"}, Case{-1500, "-0:00:01:500"},
-                         Case{NAN, "-"}})
+                         Case{3723045, "1:02:03:045"}, Case{-1500, "-0:00:01:500"}, Case{NAN, "-"}})
         EXPECT_EQ(clockText(c.ms), c.text) << c.ms;
 }
 
