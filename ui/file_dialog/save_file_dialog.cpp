@@ -468,8 +468,8 @@ void SaveFileWindow::accept() {
     }
     // An existing file is replaced without a question, but only when the user picked it.
     if (target.exists() && !namePicked()) {
-        showMessage(tr("“%1” already exists in this folder. To replace it, type its name or "
-                       "click it in the list; or choose another name.")
+        showMessage(tr("“%1” already exists here. To replace it, type its name or click it "
+                       "in the list.")
                         .arg(target.fileName()));
         m_ui->fileNameEdit->setFocus();
         m_ui->fileNameEdit->setSelection(0, static_cast<int>(target.completeBaseName().size()));
