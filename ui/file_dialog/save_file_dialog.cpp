@@ -150,6 +150,7 @@ SaveFileWindow::SaveFileWindow(const QString& proposed, SaveFileKind kind, QWidg
     save->setDefault(true);
     m_ui->newFolderButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
     m_ui->messageLabel->hide();
+    m_ui->newFolderBox->hide();
 
     QWidget* before = m_ui->typeCombo;
     for (qsizetype i = 0; i < m_kind.options.size(); ++i) {
@@ -168,7 +169,7 @@ SaveFileWindow::SaveFileWindow(const QString& proposed, SaveFileKind kind, QWidg
     m_model->setIconProvider(icons);
     m_model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs);
     m_model->setNameFilterDisables(false); // files of other types are hidden, not greyed
-    m_model->setReadOnly(true);            // writable only while a new folder is named
+    m_model->setReadOnly(true);
     m_ui->treeView->setModel(m_model);
     m_ui->treeView->sortByColumn(0, Qt::AscendingOrder);
     QHeaderView* header = m_ui->treeView->header();
@@ -183,17 +184,18 @@ SaveFileWindow::SaveFileWindow(const QString& proposed, SaveFileKind kind, QWidg
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &SaveFileWindow::accept);
     connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_ui->upButton, &QToolButton::clicked, this, &SaveFileWindow::openParentFolder);
-    connect(m_ui->newFolderButton, &QToolButton::clicked, this, &SaveFileWindow::createFolder);
+    connect(m_ui->newFolderButton, &QToolButton::clicked, this, &SaveFileWindow::askForNewFolder);
+    connect(m_ui->createFolderButton, &QPushButton::clicked, this, &SaveFileWindow::createFolder);
+    connect(m_ui->newFolderEdit, &QLineEdit::textChanged, this, [this](const QString& name) {
+        m_ui->createFolderButton->setEnabled(!name.trimmed().isEmpty());
+    });
+    m_ui->newFolderEdit->installEventFilter(this);
     m_ui->folderEdit->installEventFilter(this);
     m_ui->treeView->installEventFilter(this);
     auto* lookIn = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     connect(lookIn, &QShortcut::activated, this, [this] {
         m_ui->folderEdit->setFocus(Qt::ShortcutFocusReason);
         m_ui->folderEdit->selectAll();
-    });
-    connect(m_ui->treeView->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
-        m_model->setReadOnly(true);
-        m_namingFolder = false;
     });
     connect(m_ui->placesList, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { openFolder(item->data(Qt::UserRole).toString()); });
@@ -363,29 +365,44 @@ void SaveFileWindow::openParentFolder() {
         openFolder(folder.absolutePath());
 }
 
-void SaveFileWindow::createFolder() {
+void SaveFileWindow::askForNewFolder() {
     const QDir here(m_folder);
     QString name = tr("New Folder");
     for (int n = 2; QFileInfo::exists(here.filePath(name)); ++n)
         name = tr("New Folder %1").arg(n);
-    const QString path = here.filePath(name);
+    m_ui->newFolderEdit->setText(name);
+    m_ui->newFolderBox->show();
+    m_ui->newFolderEdit->setFocus();
+    m_ui->newFolderEdit->selectAll();
+}
+
+void SaveFileWindow::createFolder() {
+    // The folder is made with its final name and opened, as one step: a folder made first and
+    // renamed in the list afterwards races with the list's own watch of the folder (the list
+    // can drop the renamed entry).
+    const QString name = m_ui->newFolderEdit->text().trimmed();
+    if (name.isEmpty())
+        return;
+    if (name.contains(QLatin1Char('/')) || name.contains(QDir::separator()) ||
+        name == QLatin1String(".") || name == QLatin1String("..")) {
+        showMessage(tr("“%1” cannot be the name of a folder.").arg(name));
+        return;
+    }
+    const QString path = QDir(m_folder).filePath(name);
+    if (QFileInfo::exists(path)) {
+        showMessage(tr("“%1” already exists here.").arg(name));
+        return;
+    }
     std::error_code error;
     std::filesystem::create_directory(std::filesystem::path(path.toStdU16String()), error);
     if (error) {
-        showMessage(tr("Could not create a folder in “%1”: %2.")
-                        .arg(shown(m_folder), QString::fromStdString(error.message())));
+        showMessage(tr("Could not create the folder “%1” in “%2”: %3.")
+                        .arg(name, shown(m_folder), QString::fromStdString(error.message())));
         return;
     }
-    const QModelIndex created = m_model->index(path);
-    if (!created.isValid())
-        return;
-    // The new folder's name is edited in the list; Enter keeps it, Escape leaves "New Folder".
-    m_model->setReadOnly(false);
-    m_namingFolder = true;
-    m_ui->treeView->setCurrentIndex(created);
-    m_ui->treeView->scrollTo(created);
-    m_ui->treeView->setFocus();
-    m_ui->treeView->edit(created);
+    m_ui->newFolderBox->hide();
+    openFolder(path);
+    m_ui->fileNameEdit->setFocus();
 }
 
 bool SaveFileWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -396,10 +413,17 @@ bool SaveFileWindow::eventFilter(QObject* watched, QEvent* event) {
         openTypedFolder(); // and nothing more: Save is not pressed
         return true;
     }
+    if (watched == m_ui->newFolderEdit && isEnter(key)) {
+        createFolder();
+        return true;
+    }
+    if (watched == m_ui->newFolderEdit && key->key() == Qt::Key_Escape) {
+        m_ui->newFolderBox->hide(); // and the dialog stays
+        m_ui->fileNameEdit->setFocus();
+        return true;
+    }
     if (watched == m_ui->treeView) {
         QTreeView* view = m_ui->treeView;
-        if (m_namingFolder)
-            return isEnter(key); // the new folder's name is kept; nothing else happens
         if (isEnter(key)) {
             // Enter opens the folder under the cursor, or saves as the file selected there.
             const QModelIndex current = view->currentIndex();

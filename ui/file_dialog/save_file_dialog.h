@@ -142,6 +142,7 @@ private:
     void openFolder(const QString& folder);
     void openTypedFolder();
     void openParentFolder();
+    void askForNewFolder();
     void createFolder();
     void typeChosen(int index);
     void fillPlaces();
@@ -161,7 +162,6 @@ private:
     QString m_dialogName;
     QString m_dialogNamePickedIn;
     QString m_chosen;
-    bool m_namingFolder = false; // the new folder's name is being edited in the list
 };
 
 } // namespace kiru

@@ -6,7 +6,6 @@
 #include "tests/support/window_driver.h"
 #include "ui/file_dialog/save_file_dialog.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -415,30 +414,36 @@ TEST_F(SaveFileWindowTest, PlacesOpenTheirFolders) {
     EXPECT_EQ(nameField(*window)->text(), QStringLiteral("kiru_data.csv"));
 }
 
-// The new folder is named in the list: Enter keeps the name (and saves nothing), and the
-// folder is then entered like any other.
-TEST_F(SaveFileWindowTest, NewFolderIsNamedInTheList) {
-    auto window = open(QStringLiteral("A/kiru_data.csv"));
-    QTest::mouseClick(part<QToolButton>(*window, "newFolderButton"), Qt::LeftButton);
-    ASSERT_TRUE(QFileInfo(path(QStringLiteral("A/New Folder"))).isDir());
-    QWidget* editor = nullptr;
-    ASSERT_TRUE(test::waitFor([&] {
-        editor = QApplication::focusWidget();
-        return qobject_cast<QLineEdit*>(editor) != nullptr &&
-               editor->parentWidget() == list(*window)->viewport();
-    }));
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, QStringLiteral("run 7"));
-    pressEnter(editor);
-    EXPECT_TRUE(window->isVisible()) << "naming the folder saved the file";
-    EXPECT_TRUE(test::waitFor([&] { return QFileInfo(path(QStringLiteral("A/run 7"))).isDir(); }));
-    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("A/New Folder"))));
+// New Folder asks for the name in the dialog; Enter creates the folder and opens it (and
+// saves nothing), a name in use gets a message, Escape leaves the dialog open.
+TEST_F(SaveFileWindowTest, NewFolderIsNamedThenCreatedAndOpened) {
+    auto window = open(QStringLiteral("./kiru_data.csv"));
+    auto* newFolder = part<QToolButton>(*window, "newFolderButton");
+    auto* name = part<QLineEdit>(*window, "newFolderEdit");
 
-    doubleClick(*window, path(QStringLiteral("A/run 7")));
-    EXPECT_EQ(window->folder(), path(QStringLiteral("A/run 7")));
+    QTest::mouseClick(newFolder, Qt::LeftButton);
+    ASSERT_TRUE(name->isVisible());
+    EXPECT_EQ(name->text(), QStringLiteral("New Folder"));
+    QTest::keyClick(name, Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(name->isVisible());
+
+    QTest::mouseClick(newFolder, Qt::LeftButton);
+    typeInto(name, QStringLiteral("B"));
+    pressEnter(name);
+    EXPECT_TRUE(message(*window).contains(QStringLiteral("already exists")))
+        << message(*window).toStdString();
+    EXPECT_EQ(window->folder(), path(QStringLiteral(".")));
+
+    typeInto(name, QStringLiteral("run 7"));
+    pressEnter(name);
+    EXPECT_TRUE(window->isVisible()) << "creating the folder saved the file";
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("run 7"))).isDir());
+    EXPECT_EQ(window->folder(), path(QStringLiteral("run 7")));
+    EXPECT_FALSE(name->isVisible());
     pressEnter(nameField(*window));
     EXPECT_TRUE(accepted(*window));
-    EXPECT_EQ(window->selectedFiles(), QStringList{path(QStringLiteral("A/run 7/kiru_data.csv"))});
+    EXPECT_EQ(window->selectedFiles(), QStringList{path(QStringLiteral("run 7/kiru_data.csv"))});
 }
 
 SaveFileKind pictureKind(QStringList options = {}) {
