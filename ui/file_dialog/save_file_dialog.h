@@ -100,7 +100,8 @@ SaveFileNameProvider makeSaveFileDialogProvider();
 // name in a folder that does not exist gets a message; any other name ends the dialog with
 // that file. Enter presses Save only in the name field (and where nothing else takes it: the
 // type, the options); in "Look in", the list and the places it opens a folder and nothing
-// more. `~` and `~/...` stand for the home folder in both fields.
+// more. `~` and `~/...` stand for the home folder in both fields. New Folder asks for the
+// name, then creates the folder and opens it.
 //
 // When an existing file is replaced: only when the user picked it by name. A name counts as
 // picked when the user typed it (anything in the name field that the dialog did not put
