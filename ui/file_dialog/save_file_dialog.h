@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QCheckBox;
 class QFileSystemModel;
 class QModelIndex;
 class QWidget;
@@ -37,18 +38,22 @@ struct SaveFileNameProvider {
         : ask(std::move(askForName)), saved(std::move(savedTo)) {}
 };
 
-// A kind of file the dialog offers, as its suffix ("csv") and its name ("PNG image").
+// A kind of file the dialog offers, as its suffix ("csv") and its name ("PNG image"). A type
+// without a name only gives the suffix added to a name typed without one: the list then shows
+// every file.
 struct SaveFileType {
     QString suffix;
     QString description;
 };
 
 // What a save dialog asks for: its title, the types it offers (the first is chosen at
-// first) and the name it proposes before anything was saved.
+// first), the name it proposes before anything was saved, and the labels of check boxes
+// shown below the name (unchecked at first).
 struct SaveFileKind {
     QString title;
     QList<SaveFileType> types;
     QString defaultFileName;
+    QStringList options = {};
 
     // The station's data file: "Save file as", suffix "csv", "kiru_data.csv".
     static SaveFileKind dataFile();
@@ -56,9 +61,11 @@ struct SaveFileKind {
 
 // The save dialog: the chosen type's suffix added to a name typed without one, the default
 // name proposed at first, the last path saved to proposed afterwards, and an existing file
-// replaced without a question. It writes no settings of its own, and it lists folders
+// chosen by name replaced without a question. The option check boxes keep the user's choice
+// from one accepted ask to the next. It writes no settings of its own, and it lists folders
 // without reading any file in them (a read of some special files, such as those in /proc,
-// never returns).
+// never returns). On Linux it is the station's own SaveFileWindow, on Windows the system's
+// dialog (save_file_ask.h).
 class SaveFileDialog {
 public:
     explicit SaveFileDialog(SaveFileKind kind = SaveFileKind::dataFile());
@@ -67,18 +74,42 @@ public:
     // The path proposed at the next ask.
     QString proposedPath() const;
     // A file was written at path: propose it from now on.
-    void remember(const QString& path) { m_lastPath = path; }
+    void remember(const QString& path);
+    // Whether the option check box `index` was checked in the last accepted ask (false before
+    // any, and for an index the kind does not have).
+    bool optionChecked(int index) const;
+
+    // The folder that any save dialog of this run last wrote to (empty before the first
+    // save); offered among the places. Kept in memory only.
+    static QString lastFolder();
 
 private:
     SaveFileKind m_kind;
     QString m_lastPath;
+    QList<bool> m_optionChoices;
 };
 
 // A provider backed by one SaveFileDialog that lives as long as the provider.
 SaveFileNameProvider makeSaveFileDialogProvider();
 
-// The dialog window itself: a folder list in detail view, the file name field and, when
-// there is more than one type to choose from, the type.
+// The station's own dialog window: places, the folder ("Look in"), its list in detail view,
+// the file name, the type when there is more than one to choose from, and the option check
+// boxes.
+//
+// What Save does with the name: a folder's name (or a path to one) opens that folder; a
+// name in a folder that does not exist gets a message; any other name ends the dialog with
+// that file. Enter presses Save only in the name field (and where nothing else takes it: the
+// type, the options); in "Look in", the list and the places it opens a folder and nothing
+// more. `~` and `~/...` stand for the home folder in both fields. New Folder asks for the
+// name, then creates the folder and opens it.
+//
+// When an existing file is replaced: only when the user picked it by name. A name counts as
+// picked when the user typed it (anything in the name field that the dialog did not put
+// there), clicked the file in the list of the folder shown, or when it is the proposed path
+// itself, in the folder it was proposed for (the last file saved to, saved to again). A name
+// the dialog put there stops counting once another folder is shown, and a suffix the type
+// changed is not picked either: such a save is refused with a message, and typing the name
+// or clicking the file makes it count. No question is ever asked.
 class SaveFileWindow : public QDialog {
     Q_OBJECT
     Q_PROPERTY(QString defaultSuffix READ defaultSuffix CONSTANT)
@@ -94,20 +125,43 @@ public:
     bool dontConfirmOverwrite() const { return true; }
     // The path the name field stands for (with the suffix added once accepted).
     QStringList selectedFiles() const;
+    // The folder listed.
+    QString folder() const { return m_folder; }
+    // The states of the option check boxes, in the order of the kind's options.
+    QList<bool> optionChoices() const;
+    void setOptionChoices(const QList<bool>& checked);
 
 public slots:
-    // A folder's name opens that folder; any other name ends the dialog with that file.
+    // Save: see the class comment.
     void accept() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void openFolder(const QString& folder);
+    void openTypedFolder();
+    void openParentFolder();
+    void askForNewFolder();
+    void createFolder();
     void typeChosen(int index);
+    void fillPlaces();
+    void setProposedName(const QString& name, const QString& pickedIn);
+    void showMessage(const QString& text);
+    bool namePicked() const;
     QString typedPath() const;
 
     std::unique_ptr<Ui::SaveFileWindow> m_ui;
     SaveFileKind m_kind;
     QFileSystemModel* m_model;
+    QList<QCheckBox*> m_optionBoxes;
     QString m_folder;
+    QString m_proposedName;
+    // The name the dialog itself last put into the name field, and the folder in which that
+    // name counts as picked (empty: in none).
+    QString m_dialogName;
+    QString m_dialogNamePickedIn;
     QString m_chosen;
 };
 

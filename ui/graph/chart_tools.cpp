@@ -44,7 +44,8 @@ SaveFileKind imageFile() {
             {{QStringLiteral("png"), QStringLiteral("PNG image")},
              {QStringLiteral("svg"), QStringLiteral("SVG image")},
              {QStringLiteral("pdf"), QStringLiteral("PDF document")}},
-            QStringLiteral("chart.png")};
+            QStringLiteral("chart.png"),
+            {QStringLiteral("Include statistics and readout")}};
 }
 
 QString numberText(double value, int decimals) {
@@ -928,7 +929,9 @@ void ChartTools::saveImageInteractively(QSize size) {
     const std::optional<QString> path = d->imageDialog.ask(d->chart);
     if (!path)
         return;
-    const bool includeOverlays = d->picturesIncludeOverlays;
+    // The dialog's check box; copying follows the last choice made there.
+    const bool includeOverlays = d->imageDialog.optionChecked(0);
+    d->picturesIncludeOverlays = includeOverlays;
     const QString error = saveImage(*path, size, includeOverlays);
     if (!error.isEmpty()) {
         QMessageBox::warning(d->chart, QStringLiteral("Save image"), error);

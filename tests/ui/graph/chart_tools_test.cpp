@@ -316,7 +316,11 @@ TEST_F(Tools, SaveImageAsksForANameAndType) {
     };
     const Step steps[] = {
         {folder.filePath(QStringLiteral("first")), 1, folder.filePath(QStringLiteral("first.svg"))},
-        {folder.filePath(QStringLiteral("missing/second.png")), 0, QString()},
+        // A name too long for the file system (the save dialog itself refuses a folder that is
+        // missing).
+        {folder.filePath(QStringLiteral("missing-") + QString(300, QLatin1Char('x')) +
+                         QStringLiteral(".png")),
+         0, QString()},
         {folder.filePath(QStringLiteral("third.png")), 2,
          folder.filePath(QStringLiteral("third.pdf"))},
     };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The real save dialog: its settings, the suffix it adds and the path it proposes again.
+#include "tests/support/full_disk.h"
 #include "tests/support/window_driver.h"
 #include "ui/file_dialog/save_file_dialog.h"
 #include "ui/main/main_window.h"
@@ -160,10 +161,12 @@ TEST(SaveFileDialogTest, ProposesOnlyAPathThatWasSavedTo) {
         });
     };
 
-    const QString failing = dir.filePath(QStringLiteral("no/such/folder/data.csv"));
-    answerFileDialog(seen, failing, true);
-    answerErrorBox();
-    save->click();
+    {
+        const test::FullDisk full(16); // the header does not fit: the save fails
+        answerFileDialog(seen, dir.filePath(QStringLiteral("full.csv")), true);
+        answerErrorBox();
+        save->click();
+    }
     answerFileDialog(seen, QString(), false);
     save->click();
     ASSERT_EQ(seen.proposed.size(), 1);
