@@ -480,6 +480,218 @@ DataFileContent parseDataFile(std::string_view bytes) {
     return parser.take();
 }
 
+namespace {
+
+// Zeroed room after the bytes of a buffer lets the fast path read whole words up to its end.
+constexpr std::size_t padding = 16;
+
+std::ifstream openForReading(const fs::path& file) {
+    errno = 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw DataFileReadError(0, "cannot open it: " +
+                                       (errno != 0 ? systemMessage(errno) : "access failed"));
+    }
+    return in;
+}
+
+// Reads up to size bytes; fewer only at the end of the file.
+std::size_t readSome(std::ifstream& in, char* into, std::size_t size) {
+    in.read(into, static_cast<std::streamsize>(size));
+    if (in.bad())
+        throw DataFileReadError(0, "reading failed: " + systemMessage(errno ? errno : EIO));
+    return static_cast<std::size_t>(in.gcount());
+}
+
+// Feeds the parser from the stream's position to the end of the file, block by block.
+void readToTheEnd(std::ifstream& in, Parser& parser, std::uint64_t fileSize, std::uint64_t position,
+                  const ReadProgress& progress) {
+    const auto buffer = std::make_unique_for_overwrite<char[]>(blockSize + padding);
+    std::size_t kept = 0; // the unfinished line at the buffer's start
+    bool reserved = parser.content().rowCount() > 0;
+    while (true) {
+        const std::size_t got = readSome(in, buffer.get() + kept, blockSize - kept);
+        std::memset(buffer.get() + kept + got, 0, padding);
+        const std::size_t held = kept + got;
+        const std::size_t taken = parser.feed(buffer.get(), held, padding);
+        position += taken;
+        kept = held - taken;
+        if (progress)
+            progress(std::min(position, fileSize), fileSize);
+        if (got == 0 || in.eof()) {
+            parser.finish(std::string_view(buffer.get() + taken, kept));
+            return;
+        }
+        if (kept == blockSize)
+            parser.lineTooLong(std::string_view(buffer.get(), kept));
+        std::memmove(buffer.get(), buffer.get() + taken, kept);
+        if (!reserved) {
+            parser.reserveFor(fileSize, position);
+            reserved = true;
+        }
+    }
+}
+
+// Room for count values that are about to be written, in large pages where there are.
+void reserveLarge(std::vector<std::int32_t>& values, std::size_t count) {
+    values.reserve(count);
+    memory_hint::preferLargePages(values.data(), values.capacity() * sizeof(std::int32_t));
+}
+
+// A stretch of the rows, parsed on a thread of its own: the lines that begin at offsets
+// [begin, end) of the file.
+struct Piece {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+    // Every line of the piece is a row as the writer writes it, numbered on from the first.
+    bool clean = false;
+    std::uint64_t firstNumber = 0;
+    std::uint64_t linesEnd = 0; // just past the last line of the piece; 0 when it has none
+    std::vector<std::int32_t> sensorTimes;
+    std::vector<std::int32_t> distances;
+};
+
+// Beyond its end a piece reads this much for the rest of its last line; a longer line is
+// no row the fast path takes.
+constexpr std::size_t pieceOverlap = 4096;
+
+// Parses the piece with the fast path alone. Anything unusual leaves it unclean, and the
+// caller reads it again line by line, with the reader's exact checks and messages.
+void parsePiece(const fs::path& file, Piece& piece, std::vector<char>& buffer) {
+    std::ifstream in(file, std::ios::binary);
+    // From the byte before the piece, to see whether a line starts at its beginning.
+    const std::size_t wanted = static_cast<std::size_t>(piece.end - piece.begin) + 1 + pieceOverlap;
+    // The thread's buffer, used again for each of its pieces: fresh memory costs a page
+    // fault per page.
+    if (buffer.size() < wanted + padding)
+        buffer.resize(wanted + padding);
+    if (!in.seekg(static_cast<std::streamoff>(piece.begin - 1)))
+        return;
+    in.read(buffer.data(), static_cast<std::streamsize>(wanted));
+    if (in.bad())
+        return;
+    const auto got = static_cast<std::size_t>(in.gcount());
+    std::memset(buffer.data() + got, 0, padding);
+    const char* const data = buffer.data();
+    const char* const dataEnd = data + got;
+    const char* const ownEnd = data + std::min<std::size_t>(got, wanted - pieceOverlap);
+    // The first line that starts in the piece.
+    const char* p =
+        static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(ownEnd - data)));
+    if (p == nullptr || p + 1 >= ownEnd) {
+        // No line starts here. (Had rows gone missing, as when the file shrank, the next
+        // piece's numbers would not go on.)
+        piece.clean = true;
+        return;
+    }
+    ++p;
+    // The end of the last line that starts in the piece.
+    const auto* lastEnd = static_cast<const char*>(
+        std::memchr(ownEnd - 1, '\n', static_cast<std::size_t>(dataEnd - (ownEnd - 1))));
+    if (lastEnd == nullptr)
+        return; // a long or unfinished last line
+    const char* const limit = lastEnd + 1;
+    std::uint64_t first = 0;
+    if (scanUnsigned(p, dataEnd + padding, first) == nullptr)
+        return;
+    const std::size_t estimate = static_cast<std::size_t>(limit - p) / 16 + 16;
+    reserveLarge(piece.sensorTimes, estimate);
+    reserveLarge(piece.distances, estimate);
+    const char* stop =
+        takeFastRows(p, limit, dataEnd + padding, first, piece.sensorTimes, piece.distances);
+    piece.firstNumber = first;
+    piece.linesEnd = piece.begin - 1 + static_cast<std::uint64_t>(limit - data);
+    piece.clean = stop == limit;
+}
+
+// Files from this size on are parsed on all cores.
+constexpr std::uint64_t parallelFrom = std::uint64_t{1} << 20;
+constexpr std::uint64_t pieceSize = std::uint64_t{4} << 20;
+
+unsigned readingThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 1u, 16u);
+}
+
+// Parses the rows from offset rowsStart on in pieces on all cores, then joins them in
+// order. From the first piece that is not clean on, the parser reads the rest itself.
+void readInPieces(const fs::path& file, std::ifstream& in, Parser& parser, std::uint64_t fileSize,
+                  std::uint64_t rowsStart, unsigned threads, const ReadProgress& progress) {
+    const std::uint64_t rowBytes = fileSize - rowsStart;
+    const std::uint64_t count =
+        std::max<std::uint64_t>(threads, (rowBytes + pieceSize - 1) / pieceSize);
+    std::vector<Piece> pieces(static_cast<std::size_t>(count));
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        pieces[k].begin = rowsStart + rowBytes * k / count;
+        pieces[k].end = rowsStart + rowBytes * (k + 1) / count;
+    }
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::uint64_t> bytesDone{rowsStart};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    std::mutex progressMutex;
+    auto work = [&] {
+        try {
+            std::vector<char> buffer;
+            for (std::size_t k; (k = next.fetch_add(1)) < pieces.size();) {
+                parsePiece(file, pieces[k], buffer);
+                const std::uint64_t done = bytesDone.fetch_add(pieces[k].end - pieces[k].begin) +
+                                           (pieces[k].end - pieces[k].begin);
+                if (progress) {
+                    std::lock_guard lock(progressMutex);
+                    progress(done, fileSize);
+                }
+            }
+        } catch (...) {
+            std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
+            next = pieces.size();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        try {
+            for (unsigned t = 1; t < threads && t < pieces.size(); ++t)
+                helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started and this one do the rest.
+        }
+        work();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+
+    // The clean pieces in front, as long as their numbers go on.
+    std::uint64_t rows = 0;
+    std::size_t joined = 0;
+    for (; joined < pieces.size(); ++joined) {
+        const Piece& piece = pieces[joined];
+        if (!piece.clean || (!piece.distances.empty() && piece.firstNumber != rows + 1))
+            break;
+        rows += piece.distances.size();
+    }
+    DataFileContent& content = parser.content();
+    reserveLarge(content.sensorTimes, static_cast<std::size_t>(rows));
+    reserveLarge(content.distances, static_cast<std::size_t>(rows));
+    std::uint64_t resumeAt = rowsStart;
+    for (std::size_t k = 0; k < joined; ++k) {
+        Piece& piece = pieces[k];
+        parser.appendRows(piece.sensorTimes, piece.distances);
+        if (piece.linesEnd != 0)
+            resumeAt = piece.linesEnd;
+        piece = Piece{}; // its memory back at once
+    }
+    pieces.clear();
+    // The rest: what the pieces left, and anything written since the size was taken.
+    in.clear();
+    if (!in.seekg(static_cast<std::streamoff>(resumeAt)))
+        throw DataFileReadError(0, "reading failed: " + systemMessage(errno ? errno : EIO));
+    readToTheEnd(in, parser, fileSize, resumeAt, progress);
+}
+
+} // namespace
+
 DataFileContent readDataFile(const std::string& path, const ReadProgress& progress) {
     const fs::path file = utf8Path(path);
     std::error_code error;

@@ -421,7 +421,7 @@ bool Recorder::Private::finishJournalAsOutput(qint64 readings) {
     journal.flush(std::chrono::seconds(5));
     reportJournalError();
     const std::filesystem::path created = journal.createdPath();
-    if (journalFailed || created.empty() || created != localPath(journalPath) ||
+    if (journalFailed || created.empty() || created != utf8Path(journalPath.toStdString()) ||
         journal.flushedRows() != static_cast<std::uint64_t>(readings)) {
         return false;
     }
@@ -486,7 +486,7 @@ int Recorder::Private::saveElsewhere() {
 
 int Recorder::Private::recover() {
     const QString& journalName = options.recoverJournal;
-    const std::filesystem::path journalFile(localPath(journalName));
+    const std::filesystem::path journalFile = utf8Path(journalName.toStdString());
     JournalReader probe;
     std::error_code error;
     if (!std::filesystem::is_regular_file(journalFile, error) || !probe.open(journalFile)) {
