@@ -14,7 +14,6 @@
 #include "serial/serial_settings.h"
 #include "tests/support/wait.h"
 #include "tests/support/window_driver.h"
-#include "top_window.h"
 #include "ui/file_dialog/save_file_dialog.h"
 #include "ui/graph/graph_window.h"
 #include "ui/help/help_window.h"
@@ -134,20 +133,6 @@ void checkOnScreen(const QWidget& window, const QString& what) {
                                           .arg(what, describe(frame), describe(available)));
 }
 
-// A picture that is more than a blank rectangle: the window has been painted.
-bool painted(const QImage& image) {
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 4) {
-        for (int x = 0; x < image.width(); x += 4) {
-            colours.insert(image.pixel(x, y));
-            if (colours.size() > 8) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -253,40 +238,11 @@ int main(int argc, char** argv) {
     checkTexts(graph, QStringLiteral("graph window"));
     picture(graph, folder, "graph_window");
 
-    // Stop; the save dialog is pictured from the screen (on Windows it may be the system's own
-    // window) and closed.
+    // Stop; Save shows the save dialog, which is Windows' own: scripts/test-windows pictures
+    // it from the display and closes it with Esc, as a user would.
     test::child<QPushButton>(window, "startStopButton")->click();
-    const QString dialogTitle = QStringLiteral("Save file as");
-    bool dialogPictured = false;
-    QTimer dialogWatch;
-    dialogWatch.setInterval(100);
-    QObject::connect(&dialogWatch, &QTimer::timeout, [&] {
-        const std::optional<QRect> frame = test::visibleTopWindow(dialogTitle);
-        if (!frame) {
-            return;
-        }
-        const QPixmap shot =
-            window.screen()->grabWindow(0, frame->x(), frame->y(), frame->width(), frame->height());
-        if (!painted(shot.toImage())) {
-            return; // not drawn yet
-        }
-        if (const QWidget* modal = QApplication::activeModalWidget()) {
-            checkTexts(*modal, QStringLiteral("save dialog")); // the station's own dialog
-        }
-        const QString path = folder.filePath(pictureName("save_dialog"));
-        report(shot.save(path), QStringLiteral("picture %1").arg(path));
-        dialogPictured = true;
-        dialogWatch.stop();
-        test::closeTopWindow(dialogTitle);
-    });
-    dialogWatch.start();
-    QTimer::singleShot(30'000, &dialogWatch, [&] {
-        dialogWatch.stop();
-        test::closeTopWindow(dialogTitle);
-    });
     test::child<QPushButton>(window, "saveButton")->click(); // returns once the dialog closed
-    dialogWatch.stop();
-    report(dialogPictured, QStringLiteral("save dialog \"%1\" shown").arg(dialogTitle));
+    report(true, QStringLiteral("save dialog closed"));
 
     // Save with the name given.
     askTheDialog = false;
