@@ -9,17 +9,18 @@
 // ratio are printed, with the median cost of a tick in each.
 //
 //   acquisition_bench [--seconds S] [--rate FRAMES_PER_S] [--points N]
+#include "bench/sensor_process.h"
 #include "tests/support/window_driver.h"
 #include "ui/graph/graph_window.h"
 #include "ui/main/main_window.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -128,22 +129,12 @@ int main(int argc, char** argv) {
     const double baselineTicksPerS = bareTimerTicksPerS(3000);
 
     QProcess sensor;
-    sensor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sensor.start(QStringLiteral(KIRU_SENSOR_SIM),
-                 {QStringLiteral("--rate"), QString::number(options.rate)});
-    QElapsedTimer starting;
-    starting.start();
-    while (sensor.waitForStarted(5000) && !sensor.canReadLine() && starting.elapsed() < 10000) {
-        sensor.waitForReadyRead(1000);
-    }
-    if (!sensor.canReadLine()) {
+    const std::optional<QString> sensorPath = bench::startSensorSimulator(sensor, options.rate);
+    if (!sensorPath) {
         std::fprintf(stderr, "the sensor simulator did not start\n");
         return 1;
     }
-    const QString ptyPath = QString::fromLocal8Bit(sensor.readLine().trimmed());
-    // Whatever else it says is not needed, but must not fill the pipe.
-    QObject::connect(&sensor, &QProcess::readyReadStandardOutput, &sensor,
-                     [&] { sensor.readAllStandardOutput(); });
+    const QString ptyPath = *sensorPath;
 
     GraphWindow graph;
     MainWindow window([](QWidget*) { return std::optional<QString>(); });

@@ -15,6 +15,7 @@
 // chart = chart - journal. The goal: the chart setup at most 1.5 x the timer plus the journal.
 //
 //   live_bench [--seconds S] [--rate FRAMES_PER_S]
+#include "bench/sensor_process.h"
 #include "tests/support/window_driver.h"
 #include "ui/graph/graph_window.h"
 #include "ui/main/main_window.h"
@@ -108,21 +109,12 @@ int main(int argc, char** argv) {
     const Options options = parseOptions(argc, argv);
 
     QProcess sensor;
-    sensor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sensor.start(QStringLiteral(KIRU_SENSOR_SIM),
-                 {QStringLiteral("--rate"), QString::number(options.rate)});
-    QElapsedTimer starting;
-    starting.start();
-    while (sensor.waitForStarted(5000) && !sensor.canReadLine() && starting.elapsed() < 10000) {
-        sensor.waitForReadyRead(1000);
-    }
-    if (!sensor.canReadLine()) {
+    const std::optional<QString> sensorPath = bench::startSensorSimulator(sensor, options.rate);
+    if (!sensorPath) {
         std::fprintf(stderr, "the sensor simulator did not start\n");
         return 1;
     }
-    const QString ptyPath = QString::fromLocal8Bit(sensor.readLine().trimmed());
-    QObject::connect(&sensor, &QProcess::readyReadStandardOutput, &sensor,
-                     [&] { sensor.readAllStandardOutput(); });
+    const QString ptyPath = *sensorPath;
     const auto sensorPid = static_cast<pid_t>(sensor.processId());
 
     GraphWindow graph;

@@ -237,6 +237,23 @@ TEST_F(DataFileOnDisk, LongForeignLineIsRefusedByItsStart) {
     }
 }
 
+// What the line-by-line parse makes of `bytes`: their content, or the message it refuses
+// them with (empty when it reads them).
+struct LineByLine {
+    DataFileContent content;
+    std::string error;
+};
+
+LineByLine parseLineByLine(const std::string& bytes) {
+    LineByLine parsed;
+    try {
+        parsed.content = parseDataFile(bytes);
+    } catch (const DataFileReadError& error) {
+        parsed.error = error.what();
+    }
+    return parsed;
+}
+
 // A file large enough to be parsed on all cores gives what the line-by-line parse of the
 // same bytes gives: the rows and notes, or the same line and message. Each case changes
 // the file, one place at a time, where a split among two or three cores falls.
@@ -331,22 +348,16 @@ TEST_F(DataFileOnDisk, ReadOnAllCoresAsLineByLine) {
             const fs::path file = m_folder / "big.csv";
             std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
             const std::string what = std::string(c.name) + " at row " + std::to_string(place + 1);
-            std::string expectedError;
-            DataFileContent expected;
-            try {
-                expected = parseDataFile(bytes);
-            } catch (const DataFileReadError& error) {
-                expectedError = error.what();
-            }
+            const LineByLine expected = parseLineByLine(bytes);
             try {
                 const DataFileContent content = readDataFile(file.string());
-                ASSERT_EQ(expectedError, "") << what << ": accepted";
-                ASSERT_EQ(content.rowCount(), expected.rowCount()) << what;
-                EXPECT_TRUE(content.sensorTimes == expected.sensorTimes) << what;
-                EXPECT_TRUE(content.distances == expected.distances) << what;
-                EXPECT_EQ(content.notes, expected.notes) << what;
+                ASSERT_EQ(expected.error, "") << what << ": accepted";
+                ASSERT_EQ(content.rowCount(), expected.content.rowCount()) << what;
+                EXPECT_TRUE(content.sensorTimes == expected.content.sensorTimes) << what;
+                EXPECT_TRUE(content.distances == expected.content.distances) << what;
+                EXPECT_EQ(content.notes, expected.content.notes) << what;
             } catch (const DataFileReadError& error) {
-                ASSERT_EQ(error.what(), expectedError) << what;
+                ASSERT_EQ(error.what(), expected.error) << what;
             }
         }
     }
@@ -356,20 +367,14 @@ TEST_F(DataFileOnDisk, ReadOnAllCoresAsLineByLine) {
         const std::string bytes = text.substr(0, cut);
         const fs::path file = m_folder / "cut.csv";
         std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-        std::string expectedError;
-        DataFileContent expected;
-        try {
-            expected = parseDataFile(bytes);
-        } catch (const DataFileReadError& error) {
-            expectedError = error.what();
-        }
+        const LineByLine expected = parseLineByLine(bytes);
         try {
             const DataFileContent content = readDataFile(file.string());
-            ASSERT_EQ(expectedError, "") << "cut at " << cut;
-            EXPECT_EQ(content.rowCount(), expected.rowCount()) << "cut at " << cut;
-            EXPECT_EQ(content.notes, expected.notes) << "cut at " << cut;
+            ASSERT_EQ(expected.error, "") << "cut at " << cut;
+            EXPECT_EQ(content.rowCount(), expected.content.rowCount()) << "cut at " << cut;
+            EXPECT_EQ(content.notes, expected.content.notes) << "cut at " << cut;
         } catch (const DataFileReadError& error) {
-            EXPECT_EQ(error.what(), expectedError) << "cut at " << cut;
+            EXPECT_EQ(error.what(), expected.error) << "cut at " << cut;
         }
     }
 }
