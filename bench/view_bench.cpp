@@ -255,23 +255,20 @@ int benchExport(const fs::path& folder, int rounds, const std::string& peer) {
         bestPeer.wall = 1e9;
         plainRead(data); // into the page cache
         for (int round = 0; round <= rounds; ++round) {
-            auto runKiru = [&] {
-                const ChildRun run = runCommand(withFiles(kiru, data, picture));
+            // One timed run of a command; the best of the rounds after the first is kept.
+            auto timed = [&](const std::string& command, const fs::path& out,
+                             ChildRun& kept, const char* who) {
+                const ChildRun run = runCommand(withFiles(command, data, out));
                 failures += !run.ok;
-                if (round > 0 && run.wall < best.wall)
-                    best = run;
-                std::printf("  %d rows, round %d: kiru %.3f s (cpu %.3f)\n", rows, round, run.wall,
-                            run.cpu);
+                if (round > 0 && run.wall < kept.wall)
+                    kept = run;
+                std::printf("  %d rows, round %d: %s %.3f s (cpu %.3f)\n", rows, round, who,
+                            run.wall, run.cpu);
             };
+            auto runKiru = [&] { timed(kiru, picture, best, "kiru"); };
             auto runPeer = [&] {
-                if (peer.empty())
-                    return;
-                const ChildRun run = runCommand(withFiles(peer, data, peerPicture));
-                failures += !run.ok;
-                if (round > 0 && run.wall < bestPeer.wall)
-                    bestPeer = run;
-                std::printf("  %d rows, round %d: peer %.3f s (cpu %.3f)\n", rows, round, run.wall,
-                            run.cpu);
+                if (!peer.empty())
+                    timed(peer, peerPicture, bestPeer, "peer");
             };
             if (round % 2 == 0) {
                 runKiru();
