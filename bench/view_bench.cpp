@@ -256,8 +256,8 @@ int benchExport(const fs::path& folder, int rounds, const std::string& peer) {
         plainRead(data); // into the page cache
         for (int round = 0; round <= rounds; ++round) {
             // One timed run of a command; the best of the rounds after the first is kept.
-            auto timed = [&](const std::string& command, const fs::path& out,
-                             ChildRun& kept, const char* who) {
+            auto timed = [&](const std::string& command, const fs::path& out, ChildRun& kept,
+                             const char* who) {
                 const ChildRun run = runCommand(withFiles(command, data, out));
                 failures += !run.ok;
                 if (round > 0 && run.wall < kept.wall)
