@@ -299,21 +299,37 @@ int benchExport(const fs::path& folder, int rounds, const std::string& peer) {
 
 } // namespace
 
+constexpr const char* usage = "Usage: view_bench [folder] [rounds]\n"
+                              "       view_bench --export [--peer 'COMMAND {in} {out}'] "
+                              "[folder] [rounds]\n";
+
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     bool exporting = false;
     std::string peer;
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--help" || arguments[i] == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
         if (arguments[i] == "--export") {
             exporting = true;
         } else if (arguments[i] == "--peer" && i + 1 < arguments.size()) {
             peer = arguments[++i];
+        } else if (arguments[i].starts_with("-")) {
+            std::fprintf(stderr, "view_bench: unknown option %s\n%s", arguments[i].c_str(), usage);
+            return 2;
         } else {
             rest.push_back(arguments[i]);
         }
     }
     const fs::path folder = !rest.empty() ? fs::path(rest[0]) : fs::current_path();
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) {
+        std::fprintf(stderr, "view_bench: %s is not a folder\n%s", folder.string().c_str(), usage);
+        return 2;
+    }
     const int rounds = rest.size() > 1 ? std::max(1, std::atoi(rest[1].c_str()))
                        : exporting     ? 3
                                        : 5;
