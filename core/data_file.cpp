@@ -421,6 +421,10 @@ files::Target resolve(const std::string& path) {
     if (path.empty()) {
         fail(files::Failure::NotFound);
     }
+    // Before anything is created: written to, such a name keeps nothing.
+    if (const std::string refusal = files::deviceNameRefusal(path); !refusal.empty()) {
+        throw DataFileError(refusal, files::codeOf(files::Failure::NotAFile));
+    }
     fs::path name;
     check(files::pathFromUtf8(path, name));
     files::Target target;

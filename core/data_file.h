@@ -48,7 +48,9 @@ std::string formatDataFile(const SampleStore& store, const TimeOfDay& start, con
 // character device is written in place, never waiting for a reader that is not there or does not
 // read. A symbolic link is followed only where the system would follow it when opening the name:
 // not a link of another user in a sticky, world-writable folder such as /tmp ("Access denied").
-// Block devices, sockets and folders are never written.
+// Block devices, sockets and folders are never written. On Windows a name that the system takes
+// for a device ("NUL", "COM7.csv", "aux.txt", "\\.\COM7") is refused before anything is
+// written, with a message that names it (file_system::deviceNameRefusal).
 void writeDataFile(const std::string& path, const SampleStore& store, const TimeOfDay& start,
                    const TimeOfDay& end);
 

@@ -35,6 +35,12 @@ bool isPermissionDenied(int code);
 // The path for a name given as UTF-8 (on POSIX: its bytes, whatever they are).
 int pathFromUtf8(const std::string& name, std::filesystem::path& path);
 
+// Where the system takes a name (UTF-8) for a device although it reads like a file's name, the
+// user's text that refuses it, without a closing full stop; empty for a file's name. On
+// Windows: "NUL", "COM7.csv", "aux.txt", "\\.\COM7" (windows_device_name.h). On POSIX always
+// empty: there these are ordinary names, and a device is only reached by its path (/dev/...).
+std::string deviceNameRefusal(const std::string& name);
+
 // What tells one file from another whatever its name: device and file number (on POSIX st_dev
 // and st_ino; on Windows the volume's serial number and the file index). Zero where unknown.
 struct FileIdentity {

@@ -161,6 +161,10 @@ int pathFromUtf8(const std::string& name, fs::path& path) {
     return 0;
 }
 
+std::string deviceNameRefusal(const std::string&) {
+    return {}; // "NUL" or "com7.csv" is a file like any other here
+}
+
 int resolveTarget(const fs::path& name, Target& target) {
     fs::path path = name;
     for (int hop = 0;; ++hop) {

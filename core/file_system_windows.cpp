@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The save's file operations on Windows: wide-character names, system error codes.
 #include "file_system.h"
+#include "windows_device_name.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -166,6 +167,10 @@ int pathFromUtf8(const std::string& name, fs::path& path) {
         }
     }
     return 0;
+}
+
+std::string deviceNameRefusal(const std::string& name) {
+    return windowsDeviceNameRefusal(name);
 }
 
 int resolveTarget(const fs::path& name, Target& target) {

@@ -117,6 +117,20 @@ TEST_F(DataFileTest, DevFullIsDiskFull) {
     EXPECT_EQ(listFolder(folder), (std::set<std::string>{"data.csv", "full.csv"}));
 }
 
+// The names Windows keeps for its devices are ordinary file names here, written as any other.
+TEST_F(DataFileTest, WindowsDeviceNamesAreOrdinaryFiles) {
+    fill(store, {{830, 148}});
+    const std::set<std::string> names = {"NUL", "COM7.csv", "aux.txt", "nul .csv", "CON"};
+    for (const std::string& name : names) {
+        EXPECT_EQ(checkDataFileTarget((folder / name).string()), DataFileTarget::NewFile) << name;
+        writeDataFile((folder / name).string(), store, start, end);
+        EXPECT_EQ(readFile(folder / name),
+                  "Start time:09:05:03:7\r\nEnd time:23:59:59:99\r\n" + header + "1; 830;148\r\n")
+            << name;
+    }
+    EXPECT_EQ(listFolder(folder), names);
+}
+
 // Root may write any file: then the save runs as nobody, in a folder nobody may write.
 TEST_F(DataFileTest, ReadOnlyFileIsAccessDenied) {
     const fs::path path = folder / "data.csv";

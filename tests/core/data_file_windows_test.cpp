@@ -105,10 +105,41 @@ TEST_F(DataFileTest, NameThatIsNotUtf8IsInvalid) {
     EXPECT_TRUE(listFolder(folder).empty());
 }
 
-// The null device takes the bytes as a stream: nothing to replace, nothing left behind.
-TEST_F(DataFileTest, NullDeviceIsWrittenInPlace) {
-    EXPECT_EQ(saveError("NUL"), "");
-    EXPECT_EQ(checkDataFileTarget("NUL"), DataFileTarget::Stream);
+// A name that Windows takes for a device keeps nothing: the bytes would go to the null device
+// or the port. Every save refuses it before anything is created, naming it, and the readings
+// can be saved again under another name.
+TEST_F(DataFileTest, DeviceNamesAreRefusedBeforeAnythingIsWritten) {
+    fill(store, {{830, 148}});
+    struct Case {
+        std::string path;
+        std::string quoted;
+    };
+    const std::string inFolder = folder.string() + "\\";
+    const Case cases[] = {
+        {"NUL", "NUL"},
+        {inFolder + "COM7.csv", "COM7.csv"},
+        {inFolder + "aux.txt", "aux.txt"},
+        {inFolder + "nul .csv", "nul .csv"},
+        {folder.generic_string() + "/Lpt1.tar.gz", "Lpt1.tar.gz"},
+        {"\\\\.\\NUL", "\\\\.\\NUL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string refusal =
+            "\"" + c.quoted +
+            "\" is a device name on Windows, not a file name; choose another name";
+        EXPECT_EQ(saveError(c.path), refusal);
+        try {
+            checkDataFileTarget(c.path);
+            ADD_FAILURE() << "accepted";
+        } catch (const DataFileError& error) {
+            EXPECT_EQ(error.what(), refusal);
+        }
+    }
+    EXPECT_TRUE(listFolder(folder).empty());
+    writeDataFile((folder / "COM10.csv").string(), store, start, end); // an ordinary name
+    EXPECT_EQ(readFile(folder / "COM10.csv"),
+              "Start time:09:05:03:7\r\nEnd time:23:59:59:99\r\n" + header + "1; 830;148\r\n");
 }
 
 } // namespace

@@ -91,6 +91,13 @@ bool isDiskFull(const DataFileError& error) {
 
 OutputCheck checkOutput(const RecordOptions& options) {
     const QString& output = options.output;
+    // Asked before the folder is looked at: "\\.\COM7" has none.
+    if (const std::string refusal = file_system::deviceNameRefusal(outputPath(options));
+        !refusal.empty()) {
+        OutputCheck check(QString::fromStdString(refusal));
+        check.badName = true;
+        return check;
+    }
     const QFileInfo file(output);
     if (file.isDir()) {
         return {QStringLiteral("%1 is a folder, not a file").arg(output)};
@@ -498,7 +505,7 @@ int Recorder::Private::recover() {
     const OutputCheck output = checkOutput(options);
     if (!output.problem.isEmpty()) {
         print(QStringLiteral("kiru-record: %1").arg(output.problem));
-        return ExitFailure;
+        return output.badName ? ExitUsage : ExitFailure;
     }
     // A journal that ended cleanly keeps its own time of saving; an interrupted one gets now.
     const TimeOfDay end = probe.end() ? *probe.end() : currentTimeOfDay();
@@ -550,7 +557,7 @@ int Recorder::run() {
     const OutputCheck output = checkOutput(d->options);
     if (!output.problem.isEmpty()) {
         d->print(QStringLiteral("kiru-record: %1").arg(output.problem));
-        return ExitFailure;
+        return output.badName ? ExitUsage : ExitFailure;
     }
     d->outputIsStream = output.stream;
     d->claim.own = output.identity;

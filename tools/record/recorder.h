@@ -29,12 +29,14 @@ struct OutputCheck {
     OutputCheck(QString why = {}, bool isStream = false)
         : problem(std::move(why)), stream(isStream) {}
     QString problem;                    // why the recording must not start, or empty
+    bool badName = false;               // the name itself is no file's name: a usage error
     bool stream = false;                // a FIFO or a device: written once, at the end
     file_system::FileIdentity identity; // of the stream
 };
 
 // Whether the final save could write the output as things stand: refuses an existing file
-// without --overwrite, and every name the save would fail on.
+// without --overwrite, and every name the save would fail on; first of all a name that the
+// system takes for a device (on Windows "NUL", "COM7.csv"), which no save can write.
 OutputCheck checkOutput(const RecordOptions& options);
 
 class Recorder {

@@ -5,6 +5,7 @@
 // Exit code 0 when every file was shown, 1 when a file could not be, 2 for a bad command line.
 
 #include "core/command_line.h"
+#include "core/file_system.h"
 #include "tools/view/picture_export.h"
 #include "tools/view/view_window.h"
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -110,6 +112,13 @@ int main(int argc, char* argv[]) {
         request.output = parser.value(exportTo);
         request.files = parser.positionalArguments();
         request.axis = axis;
+        // Refused before any file is read (the save itself refuses it too).
+        if (const std::string refusal =
+                kiru::file_system::deviceNameRefusal(request.output.toStdString());
+            !refusal.empty()) {
+            return usageError(parser,
+                              QStringLiteral("--export: %1").arg(QString::fromStdString(refusal)));
+        }
         if (!kiru::isPictureFileName(request.output)) {
             return usageError(parser,
                               QStringLiteral("--export: \"%1\" does not end in .png, .svg or .pdf")

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "ui/graph/chart_tools.h"
 
+#include "core/file_system.h"
 #include "ui/file_dialog/save_file_dialog.h"
 #include "ui/graph/series_plottable.h"
 
@@ -886,6 +887,10 @@ QByteArray ChartTools::Private::pictureBytes(const QString& suffix, QSize size,
 }
 
 QString ChartTools::saveImage(const QString& path, QSize size, bool includeOverlays) const {
+    // Written to, a name that Windows takes for a device ("NUL.png", "COM7.pdf") keeps nothing.
+    if (const std::string refusal = file_system::deviceNameRefusal(path.toStdString());
+        !refusal.empty())
+        return QString::fromStdString(refusal) + QLatin1Char('.');
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("png") && suffix != QLatin1String("svg") &&
         suffix != QLatin1String("pdf"))

@@ -119,7 +119,8 @@ public:
     // readout are in it where the window shows them.
     QImage picture(QSize size = {}, bool includeOverlays = false) const;
     // Writes the picture as PNG, SVG or PDF (by the file's suffix); a PDF page is the
-    // picture's layout at 96 dots per inch. Returns an empty string or what went wrong.
+    // picture's layout at 96 dots per inch. Returns an empty string or what went wrong (on
+    // Windows also a name the system takes for a device, "NUL.png", refused before drawing).
     QString saveImage(const QString& path, QSize size = {}, bool includeOverlays = false) const;
     void copyImage(QSize size = {}, bool includeOverlays = false) const;
     // Asks for a file name and saves there, with or without the overlays as set below.
