@@ -280,9 +280,9 @@ void MainWindow::saveData() {
             std::string(error.what()) +
                 ".\nThe data file does not fit on the disk even with the room of the session "
                 "journal given to it. " +
-                (journalBack ? "Nothing is lost: every reading is still in memory and in the "
-                               "session journal. Free some room on the disk or save to another "
-                               "one."
+                (journalBack ? "Nothing is lost: every reading is still in memory, and the session "
+                               "journal is written again. Free some room on the disk or save to "
+                               "another one."
                              : "Every reading is still in memory, but the session journal could "
                                "not be written again: save to another disk before closing the "
                                "panel."),

@@ -337,7 +337,7 @@ TEST_F(SavingPanel, AFullDiskTakesTheJournalsRoomForTheSave) {
     const QString diskPath = folder.filePath(QStringLiteral("disk"));
     window.setSessionFolder(diskPath + QStringLiteral("/sessions"));
     openPort();
-    feed(10000);
+    ASSERT_NO_FATAL_FAILURE(feed(10000));
     const QString journal = measurement()->journalPath();
     ASSERT_TRUE(QFileInfo(journal).isFile());
     const qint64 size = dataFileSize();
@@ -359,7 +359,7 @@ TEST_F(SavingPanel, AFullDiskTakesTheJournalsRoomForTheSave) {
     EXPECT_TRUE(QDir(diskPath + QStringLiteral("/sessions")).isEmpty());
 
     // The measurement goes on: its new readings get a journal of their own.
-    feed(100);
+    ASSERT_NO_FATAL_FAILURE(feed(100));
     const QString tail = measurement()->journalPath();
     ASSERT_TRUE(QFileInfo(tail).isFile());
     auto tailContent = readJournal(QFile::encodeName(tail).toStdString());
@@ -374,7 +374,7 @@ TEST_F(SavingPanel, AFullDiskTakesTheJournalsRoomForTheSave) {
     EXPECT_TRUE(failed.text.startsWith(
         QStringLiteral("Disk Full.\nThe data file does not fit on the disk even with the room of "
                        "the session journal given to it. Nothing is lost: every reading is "
-                       "still in memory and in the session journal.")))
+                       "still in memory, and the session journal is written again.")))
         << failed.text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(target));
     ASSERT_TRUE(measurement()->flushJournal(10000));
@@ -397,7 +397,7 @@ TEST_F(SavingPanel, AJournalOnAnotherDiskIsKept) {
     }
     window.setSessionFolder(folder.filePath(QStringLiteral("sessions")));
     openPort();
-    feed(10000);
+    ASSERT_NO_FATAL_FAILURE(feed(10000));
     const QString journal = measurement()->journalPath();
     ASSERT_TRUE(disk.fillUntil(dataFileSize() / 2));
 
