@@ -4,6 +4,7 @@
 // pseudo-terminal by kiru-sensor-sim, judged by the file it writes and what it says.
 
 #include "tests/support/pty_pair.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
@@ -1289,24 +1290,11 @@ INSTANTIATE_TEST_SUITE_P(
 // cannot become the output (a hard-linked file is written in place), the full disk makes the
 // save remove the journal, whose readings it writes, and try once more.
 TEST_F(RecordJournal, TheFinalSaveNeedsNoRoomForASecondCopy) {
-    const QString disk = path(QStringLiteral("disk"));
-    ASSERT_TRUE(QDir().mkpath(disk));
-    QProcess mount;
-    mount.start(QStringLiteral("mount"),
-                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                 QStringLiteral("size=2m"), QStringLiteral("tmpfs"), disk});
-    if (!mount.waitForFinished(deadlineMs) || mount.exitCode() != 0) {
-        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): "
-                     << mount.readAllStandardError().toStdString();
+    test::SmallDisk small(path(QStringLiteral("disk")));
+    if (!small.mounted()) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << small.error();
     }
-    struct Unmount {
-        QString disk;
-        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), disk}); }
-    } unmount{disk};
-    const auto freeBytes = [&] {
-        return static_cast<qint64>(
-            std::filesystem::space(QFile::encodeName(disk).toStdString()).available);
-    };
+    const QString disk = small.path();
 
     // A first run on the empty disk tells the size of such a recording.
     const QString output = disk + QStringLiteral("/out.csv");
@@ -1335,15 +1323,9 @@ TEST_F(RecordJournal, TheFinalSaveNeedsNoRoomForASecondCopy) {
                 0);
         }
         // Then the disk is filled until it holds one and a half such recordings.
-        const qint64 filler = freeBytes() - size * 3 / 2;
-        ASSERT_GT(filler, 0);
-        {
-            QFile fill(disk + QStringLiteral("/filler"));
-            ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
-            ASSERT_EQ(fill.write(QByteArray(static_cast<qsizetype>(filler), 'f')), filler);
-        }
-        ASSERT_GE(freeBytes(), size);
-        ASSERT_LT(freeBytes(), 2 * size) << "a second copy must not fit";
+        ASSERT_TRUE(small.fillUntil(size * 3 / 2));
+        ASSERT_GE(small.freeBytes(), size);
+        ASSERT_LT(small.freeBytes(), 2 * size) << "a second copy must not fit";
 
         Child again;
         startOn(again, arguments, 2);

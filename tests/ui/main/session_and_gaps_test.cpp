@@ -8,6 +8,7 @@
 #include "serial/serial_link.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/window_driver.h"
 #include "ui/graph/graph_window.h"
 #include "ui/main/field_display.h"
@@ -21,7 +22,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -30,7 +30,6 @@
 #include <QTimer>
 #include <QToolTip>
 #include <csignal>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -220,48 +219,6 @@ TEST_F(PanelTest, TheJournalErrorGivesItsReasonOnceInARun) {
     EXPECT_TRUE(boxes().empty());
 }
 
-// A small disk of its own (a 2 MB tmpfs), unmounted at the end; needs root.
-class SmallDisk {
-public:
-    explicit SmallDisk(const QString& folder) : m_folder(folder) {
-        QDir().mkpath(folder);
-        QProcess mount;
-        mount.start(QStringLiteral("mount"),
-                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                     QStringLiteral("size=2m"), QStringLiteral("tmpfs"), folder});
-        m_mounted = mount.waitForFinished(30000) && mount.exitStatus() == QProcess::NormalExit &&
-                    mount.exitCode() == 0;
-        m_error = QString::fromLocal8Bit(mount.readAllStandardError());
-    }
-    ~SmallDisk() {
-        if (m_mounted) {
-            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
-        }
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    bool mounted() const { return m_mounted; }
-    std::string error() const { return m_error.toStdString(); }
-    qint64 freeBytes() const {
-        return static_cast<qint64>(
-            std::filesystem::space(QFile::encodeName(m_folder).toStdString()).available);
-    }
-    // Fills the disk until freeBytes() is about `left`.
-    bool fillUntil(qint64 left) {
-        const qint64 filler = freeBytes() - left;
-        QFile fill(m_folder + QStringLiteral("/filler%1").arg(m_fillers++));
-        return filler > 0 && fill.open(QIODevice::WriteOnly) &&
-               fill.write(QByteArray(static_cast<qsizetype>(filler), 'f')) == filler;
-    }
-
-private:
-    QString m_folder;
-    bool m_mounted = false;
-    QString m_error;
-    int m_fillers = 0;
-};
-
 // The panel on a pseudo-terminal, every frame kept, saving where `target` says.
 class SavingPanel : public ::testing::Test {
 protected:
@@ -318,7 +275,7 @@ protected:
     }
 
     QTemporaryDir folder;
-    SmallDisk disk;
+    test::SmallDisk disk;
     QString target;
     PtyPair pty;
     GraphWindow graph;
