@@ -131,6 +131,10 @@ bool isExists(int code);
 void removeQuietly(const std::filesystem::path& path);
 // Whether a leftover file belongs to this user (whose leftovers a save may clear away).
 bool ownedByThisUser(const std::filesystem::path& path);
+// Whether the file `existing` and the file a save to `name` writes (name itself where it
+// exists, links followed; else the folder it goes to) lie on one file system, so that the room
+// the one frees serves the other. False where either cannot be told.
+bool onSameFileSystem(const std::filesystem::path& existing, const std::filesystem::path& name);
 
 // The session journal's stream.
 

@@ -408,6 +408,19 @@ bool ownedByThisUser(const fs::path& path) {
     return ::lstat(path.c_str(), &info) == 0 && info.st_uid == ::geteuid();
 }
 
+bool onSameFileSystem(const fs::path& existing, const fs::path& name) {
+    struct stat first {};
+    struct stat second {};
+    if (::stat(existing.c_str(), &first) != 0) {
+        return false;
+    }
+    if (::stat(name.c_str(), &second) != 0 &&
+        (errno != ENOENT || ::stat(folderOf(name).c_str(), &second) != 0)) {
+        return false;
+    }
+    return first.st_dev == second.st_dev;
+}
+
 int createNewFile(const fs::path& path, std::FILE*& file) {
     errno = 0;
     file = std::fopen(path.c_str(), "wbx");

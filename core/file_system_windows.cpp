@@ -383,6 +383,42 @@ bool ownedByThisUser(const fs::path&) {
     return true; // the folder's access rights decide who may remove what
 }
 
+namespace {
+
+// The serial number of the volume that holds path (a file or a folder, links followed).
+bool volumeOf(const fs::path& path, DWORD& volume) {
+    const HANDLE handle =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    volume = info.dwVolumeSerialNumber;
+    return known;
+}
+
+} // namespace
+
+bool onSameFileSystem(const fs::path& existing, const fs::path& name) {
+    DWORD first = 0;
+    DWORD second = 0;
+    if (!volumeOf(existing, first)) {
+        return false;
+    }
+    if (!volumeOf(name, second)) {
+        const DWORD code = GetLastError();
+        const fs::path folder = name.has_parent_path() ? name.parent_path() : fs::path(L".");
+        if ((code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) ||
+            !volumeOf(folder, second)) {
+            return false;
+        }
+    }
+    return first == second;
+}
+
 // The system creates the file, so that an existing one is refused (the C library of MinGW
 // takes no "x" in fopen's mode and would empty it), and the stream is made on its handle.
 // Others may read and write it meanwhile, as they may a file that fopen opened.

@@ -210,6 +210,17 @@ void SessionJournal::endSession(const TimeOfDay& end) {
     m_wake.notify_one();
 }
 
+bool SessionJournal::discardSession(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_mutex);
+    if (m_sessionOpen) {
+        m_entries.push_back({Kind::Discard, 0, 0});
+    }
+    m_sessionOpen = false;
+    const std::uint64_t ticket = ++m_requested;
+    m_wake.notify_one();
+    return m_done.wait_for(lock, timeout, [&] { return m_completed >= ticket; });
+}
+
 void SessionJournal::requestFlush() {
     {
         std::lock_guard lock(m_mutex);
@@ -305,6 +316,9 @@ void SessionJournal::process(std::vector<Entry>& entries, std::deque<Begin>& beg
         case Kind::End:
             closeFile(unpackStamp(entry.first));
             break;
+        case Kind::Discard:
+            removeFile();
+            break;
         }
     }
 }
@@ -381,6 +395,21 @@ void SessionJournal::closeFile(const std::optional<TimeOfDay>& end) {
         m_flushedRows += m_unflushedRows;
     }
     m_unflushedRows = 0;
+}
+
+void SessionJournal::removeFile() {
+    if (m_file == nullptr) {
+        return;
+    }
+    // Closed first: the system frees a file's room only once no one has it open.
+    std::fclose(m_file);
+    m_file = nullptr;
+    m_text.clear();
+    m_unflushedRows = 0;
+    std::error_code ignored;
+    fs::remove(m_path, ignored);
+    std::lock_guard lock(m_mutex);
+    m_createdPath.clear();
 }
 
 void SessionJournal::failWith(int systemCode) {
@@ -633,6 +662,28 @@ JournalSaved saveJournalAsDataFile(const fs::path& journal, const std::string& o
     writeDataFile(output, reader, reader.programStart(), end, claim);
     // The last pass has just ended: its counts are those of the file written.
     return {reader.rowsRead(), reader.unreadableBytes()};
+}
+
+bool saveUsingJournalRoom(const std::function<void()>& save,
+                          const std::function<bool()>& freeJournalRoom) {
+    try {
+        save();
+        return false;
+    } catch (const DataFileError& error) {
+        if (dataFileErrorMessage(error.systemCode()) != "Disk Full" || !freeJournalRoom()) {
+            throw;
+        }
+    }
+    save();
+    return true;
+}
+
+bool journalRoomServes(const fs::path& journal, const std::string& output) {
+    fs::path outputPath;
+    std::error_code error;
+    return !journal.empty() && fs::is_regular_file(journal, error) &&
+           files::pathFromUtf8(output, outputPath) == 0 &&
+           files::onSameFileSystem(journal, outputPath);
 }
 
 bool journalInUse(const fs::path& path) {

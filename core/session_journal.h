@@ -55,6 +55,10 @@ public:
                 std::span<const std::int32_t> distances);
     // Writes the rest, completes the "End time" line and closes the file.
     void endSession(const TimeOfDay& end);
+    // Ends the open session without keeping its journal: the writer closes the file it created
+    // and removes it, dropping what it had not yet written. Waits (up to timeout) until done;
+    // true when it is. For a disk that needs the journal's room for the same readings.
+    bool discardSession(std::chrono::milliseconds timeout);
     bool sessionOpen() const { return m_sessionOpen; }
 
     // Asks the writer to write and flush what is buffered now; does not wait.
@@ -72,7 +76,7 @@ public:
     std::optional<std::string> takeError();
 
 private:
-    enum class Kind : std::uint8_t { Row, Begin, End };
+    enum class Kind : std::uint8_t { Row, Begin, End, Discard };
     struct Entry {
         Kind kind;
         std::int32_t first;  // Row: sensor time; End: packed stamp
@@ -90,6 +94,7 @@ private:
     void openFile(const Begin& begin);
     void writeBuffered();
     void closeFile(const std::optional<TimeOfDay>& end);
+    void removeFile();
     void failWith(int systemCode);
 
     std::chrono::milliseconds m_flushInterval;
@@ -224,6 +229,17 @@ struct JournalSaved {
 JournalSaved saveJournalAsDataFile(const std::filesystem::path& journal, const std::string& output,
                                    const TimeOfDay& end, const JournalProgress& progress = {},
                                    const SaveClaim& claim = {});
+
+// A save of readings that a journal of this process holds as well, on a disk that may lack
+// the room for both: runs save(); where it fails for lack of space ("Disk Full") and
+// freeJournalRoom() frees the journal's room (see journalRoomServes), runs save() once more.
+// The failure that ends it is thrown on. True where the journal's room was taken.
+bool saveUsingJournalRoom(const std::function<void()>& save,
+                          const std::function<bool()>& freeJournalRoom);
+
+// Whether removing the journal gives a save to output room: it is there, on the file system
+// the output goes to (output taken as UTF-8, as writeDataFile takes it).
+bool journalRoomServes(const std::filesystem::path& journal, const std::string& output);
 
 // Whether another process holds the journal's lock: a running session's journal.
 bool journalInUse(const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 // pseudo-terminal by kiru-sensor-sim, judged by the file it writes and what it says.
 
 #include "tests/support/pty_pair.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
@@ -1285,26 +1286,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A disk with room for the recording once: the journal takes that room, and the final save
-// makes the journal the output instead of writing a second copy beside it.
+// makes the journal the output instead of writing a second copy beside it. Where the journal
+// cannot become the output (a hard-linked file is written in place), the full disk makes the
+// save remove the journal, whose readings it writes, and try once more.
 TEST_F(RecordJournal, TheFinalSaveNeedsNoRoomForASecondCopy) {
-    const QString disk = path(QStringLiteral("disk"));
-    ASSERT_TRUE(QDir().mkpath(disk));
-    QProcess mount;
-    mount.start(QStringLiteral("mount"),
-                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                 QStringLiteral("size=2m"), QStringLiteral("tmpfs"), disk});
-    if (!mount.waitForFinished(deadlineMs) || mount.exitCode() != 0) {
-        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): "
-                     << mount.readAllStandardError().toStdString();
+    test::SmallDisk small(path(QStringLiteral("disk")));
+    if (!small.mounted()) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << small.error();
     }
-    struct Unmount {
-        QString disk;
-        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), disk}); }
-    } unmount{disk};
-    const auto freeBytes = [&] {
-        return static_cast<qint64>(
-            std::filesystem::space(QFile::encodeName(disk).toStdString()).available);
-    };
+    const QString disk = small.path();
 
     // A first run on the empty disk tells the size of such a recording.
     const QString output = disk + QStringLiteral("/out.csv");
@@ -1317,28 +1307,47 @@ TEST_F(RecordJournal, TheFinalSaveNeedsNoRoomForASecondCopy) {
     ASSERT_GT(size, 8 * 1024);
     ASSERT_TRUE(QFile::remove(output));
 
-    // Then the disk is filled until it holds one and a half such recordings.
-    const qint64 filler = freeBytes() - size * 3 / 2;
-    ASSERT_GT(filler, 0);
-    {
-        QFile fill(disk + QStringLiteral("/filler"));
-        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
-        ASSERT_EQ(fill.write(QByteArray(static_cast<qsizetype>(filler), 'f')), filler);
-    }
-    ASSERT_GE(freeBytes(), size);
-    ASSERT_LT(freeBytes(), 2 * size) << "a second copy must not fit";
+    struct Case {
+        const char* name;
+        bool hardLinked;
+    };
+    for (const Case& c : {Case{"new file", false}, Case{"hard-linked file", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString link = disk + QStringLiteral("/link.csv");
+        if (c.hardLinked) {
+            QFile empty(output);
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+            empty.close();
+            ASSERT_EQ(
+                ::link(QFile::encodeName(output).constData(), QFile::encodeName(link).constData()),
+                0);
+        }
+        // Then the disk is filled until it holds one and a half such recordings.
+        ASSERT_TRUE(small.fillUntil(size * 3 / 2));
+        ASSERT_GE(small.freeBytes(), size);
+        ASSERT_LT(small.freeBytes(), 2 * size) << "a second copy must not fit";
 
-    Child again;
-    startOn(again, arguments, 2);
-    ASSERT_EQ(again.waitForExit(60'000), 0) << again.err().toStdString();
-    const DataFile saved = readDataFile(output);
-    EXPECT_TRUE(saved.error.isEmpty()) << saved.error.toStdString();
-    EXPECT_EQ(saved.rows.size(), 800u);
-    EXPECT_TRUE(again.err().contains(QStringLiteral("Saved 800 readings to %1.").arg(output)))
-        << again.err().toStdString();
-    EXPECT_TRUE(QDir(path(QStringLiteral("tmp"))).isEmpty()) << "no fallback file";
-    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden).size(), 2)
-        << "the output and the filler";
+        Child again;
+        startOn(again, arguments, 2);
+        ASSERT_EQ(again.waitForExit(60'000), 0) << again.err().toStdString();
+        const DataFile saved = readDataFile(output);
+        EXPECT_TRUE(saved.error.isEmpty()) << saved.error.toStdString();
+        EXPECT_EQ(saved.rows.size(), 800u);
+        EXPECT_TRUE(again.err().contains(QStringLiteral("Saved 800 readings to %1.").arg(output)))
+            << again.err().toStdString();
+        EXPECT_EQ(again.err().contains(QStringLiteral("the disk is full; removing the journal")),
+                  c.hardLinked)
+            << again.err().toStdString();
+        EXPECT_TRUE(QDir(path(QStringLiteral("tmp"))).isEmpty()) << "no fallback file";
+        EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden).size(), c.hardLinked ? 3 : 2)
+            << "the output (and its other name) and the filler";
+        if (c.hardLinked) {
+            EXPECT_EQ(readBytes(link), readBytes(output)) << "written in place";
+        }
+        for (const QString& name : QDir(disk).entryList(QDir::Files | QDir::Hidden)) {
+            QFile::remove(disk + QLatin1Char('/') + name);
+        }
+    }
 }
 
 // The journal goes beside a regular output only: with a device or an over-long name it goes

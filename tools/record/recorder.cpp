@@ -83,10 +83,6 @@ TimeOfDay fullWidthEndStamp() {
     }
 }
 
-bool isDiskFull(const DataFileError& error) {
-    return dataFileErrorMessage(error.systemCode()) == "Disk Full";
-}
-
 } // namespace
 
 OutputCheck checkOutput(const RecordOptions& options) {
@@ -380,34 +376,34 @@ int Recorder::Private::finish() {
     }
     journal.flush(std::chrono::seconds(5));
     reportJournalError();
-    for (int attempt = 1;; ++attempt) {
-        try {
-            claim.own =
-                writeDataFile(outputPath(options), store, startStamp, currentTimeOfDay(), claim);
-            // A pipe or a device keeps nothing: it was sent the readings, it does not hold them.
-            print((outputIsStream ? QStringLiteral("Sent %1 readings to %2.")
-                                  : QStringLiteral("Saved %1 readings to %2."))
-                      .arg(readings)
-                      .arg(options.output));
-            removeOwnJournal(); // the data file holds every reading now
-            return exitCode;
-        } catch (const DataFileError& error) {
-            const std::filesystem::path created = journal.createdPath();
-            std::error_code ignored;
-            if (attempt == 1 && isDiskFull(error) && !created.empty() &&
-                std::filesystem::exists(created, ignored)) {
+    try {
+        saveUsingJournalRoom(
+            [&] {
+                claim.own = writeDataFile(outputPath(options), store, startStamp,
+                                          currentTimeOfDay(), claim);
+            },
+            [&] {
                 // Every reading of the journal is in memory and about to be written: its room
-                // is what the data file needs.
+                // is what the data file needs, where both lie on one disk.
+                if (!journalRoomServes(journal.createdPath(), outputPath(options))) {
+                    return false;
+                }
                 print(QStringLiteral("kiru-record: the disk is full; removing the journal %1 to "
                                      "make room for the data file")
                           .arg(journalPath));
                 removeOwnJournal();
-                continue;
-            }
-            print(QStringLiteral("kiru-record: could not save %1: %2")
-                      .arg(options.output, QString::fromUtf8(error.what())));
-            break;
-        }
+                return true;
+            });
+        // A pipe or a device keeps nothing: it was sent the readings, it does not hold them.
+        print((outputIsStream ? QStringLiteral("Sent %1 readings to %2.")
+                              : QStringLiteral("Saved %1 readings to %2."))
+                  .arg(readings)
+                  .arg(options.output));
+        removeOwnJournal(); // the data file holds every reading now
+        return exitCode;
+    } catch (const DataFileError& error) {
+        print(QStringLiteral("kiru-record: could not save %1: %2")
+                  .arg(options.output, QString::fromUtf8(error.what())));
     }
     if (readings > 0 && QFileInfo::exists(journalPath)) {
         print(QStringLiteral("kiru-record: every reading is also kept in %1").arg(journalPath));

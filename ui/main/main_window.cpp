@@ -3,6 +3,7 @@
 #include "main_window.h"
 
 #include "core/data_file.h"
+#include "core/session_journal.h"
 #include "field_display.h"
 #include "graph_commands.h"
 #include "measurement_controller.h"
@@ -262,7 +263,31 @@ void MainWindow::saveData() {
         return;
     }
     m_endStamp = currentTimeOfDay();
-    writeDataFile(path->toStdString(), m_measurement->store(), m_startStamp, m_endStamp);
+    const std::string output = path->toStdString();
+    bool journalFreed = false;
+    try {
+        // On a disk too full for the data file beside the session's journal of the same
+        // readings, the journal gives up its room and the save is tried once more.
+        saveUsingJournalRoom(
+            [&] { writeDataFile(output, m_measurement->store(), m_startStamp, m_endStamp); },
+            [&] { return journalFreed = m_measurement->freeJournalRoomFor(output); });
+    } catch (const DataFileError& error) {
+        if (!journalFreed) {
+            throw;
+        }
+        const bool journalBack = m_measurement->restoreJournal();
+        throw DataFileError(
+            std::string(error.what()) +
+                ".\nThe data file does not fit on the disk even with the room of the session "
+                "journal given to it. " +
+                (journalBack ? "Nothing is lost: every reading is still in memory, and the session "
+                               "journal is written again. Free some room on the disk or save to "
+                               "another one."
+                             : "Every reading is still in memory, but the session journal could "
+                               "not be written again: save to another disk before closing the "
+                               "panel."),
+            error.systemCode());
+    }
     m_measurement->markSaved();
     if (m_askFileName.saved) {
         m_askFileName.saved(*path); // proposed again only once a file was written there

@@ -8,6 +8,8 @@
 #include "ui/error/error_report.h"
 
 #include <QDir>
+#include <QFile>
+#include <utility>
 
 namespace kiru {
 
@@ -101,6 +103,38 @@ bool MeasurementController::flushJournal(int timeoutMs) {
     return !m_journal || m_journal->flush(std::chrono::milliseconds(timeoutMs));
 }
 
+bool MeasurementController::freeJournalRoomFor(const std::string& output) {
+    if (!m_journal || !m_journal->sessionOpen()) {
+        return false;
+    }
+    m_journal->flush(std::chrono::seconds(5)); // the file is created by now
+    const std::filesystem::path created = m_journal->createdPath();
+    if (!journalRoomServes(created, output)) {
+        return false;
+    }
+    m_journal->discardSession(std::chrono::seconds(5));
+    m_freedJournal = created;
+    m_journalPath.clear();
+    m_sessionStart = QDateTime::currentDateTime();
+    return true;
+}
+
+bool MeasurementController::restoreJournal() {
+    if (!m_journal || m_freedJournal.empty()) {
+        return false;
+    }
+    const std::filesystem::path path = std::exchange(m_freedJournal, {});
+    m_journalPath = QFile::decodeName(QByteArray::fromStdString(path.string()));
+    m_sessionStart = QDateTime();
+    const std::uint64_t before = m_journal->flushedRows();
+    m_journal->beginSession(path, m_programStart);
+    const auto times = m_store->sensorTimes().subspan(m_journalFirst);
+    const auto distances = m_store->distances().subspan(m_journalFirst);
+    m_journal->append(times, distances);
+    return m_journal->flush(std::chrono::seconds(60)) && !m_journal->createdPath().empty() &&
+           m_journal->flushedRows() - before == times.size();
+}
+
 qint64 MeasurementController::msSinceLastReading() const {
     return isRunning() && m_sinceReading.isValid() ? m_sinceReading.elapsed() : -1;
 }
@@ -129,6 +163,7 @@ void MeasurementController::journalReadings(std::int32_t count) {
                                  : QStringLiteral("%1_%2").arg(base).arg(m_journalNameClash);
         m_journalPath = QDir(m_journalFolder).filePath(name + QStringLiteral(".csv"));
         m_sessionStart = QDateTime();
+        m_journalFirst = m_store->sensorTimes().size() - static_cast<std::size_t>(count);
         m_journal->beginSession(utf8Path(m_journalPath.toStdString()), m_programStart);
     }
     const auto times = m_store->sensorTimes();

@@ -14,8 +14,10 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace kiru {
 
@@ -63,9 +65,20 @@ public:
     QString journalPath() const;
     // Waits (up to timeout) until every reading stored so far is in the journal; for exit.
     bool flushJournal(int timeoutMs);
+    // A save to output failed for lack of room: closes the session's journal and removes its
+    // file, so that its room takes the data file of the same readings (all in the store).
+    // False, changing nothing, where there is no journal file or it lies on another disk than
+    // the output. Readings stored after this go to a journal of their own.
+    bool freeJournalRoomFor(const std::string& output);
+    // The save failed all the same: the journal freed is written again, with the same
+    // readings. True when they are all on the disk.
+    bool restoreJournal();
     // Every reading stored so far is in a data file now. Readings not saved when the program
     // ends leave their journal open, so that the next start offers them.
-    void markSaved() { m_savedCount = m_store->pointCount(); }
+    void markSaved() {
+        m_savedCount = m_store->pointCount();
+        m_freedJournal.clear();
+    }
 
     // Frames that failed the plausibility test or were dropped incomplete since the last
     // Start.
@@ -94,6 +107,8 @@ private:
     TimeOfDay m_programStart;
     QDateTime m_sessionStart; // of the session still to be opened
     QString m_journalPath;
+    std::size_t m_journalFirst = 0; // the store's index of the session's first journaled reading
+    std::filesystem::path m_freedJournal; // removed for a save's room, until it succeeds
     QString m_lastJournalBase;
     int m_journalNameClash = 0;
     std::int32_t m_savedCount = 0; // readings of this session in the last data file

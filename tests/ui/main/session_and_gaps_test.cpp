@@ -2,11 +2,13 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // Nothing lost, no hole unseen: the journal behind the panel, a Start that takes no stale
 // reading, and the panel's state while the device is gone or silent.
+#include "core/data_file.h"
 #include "core/session_journal.h"
 #include "core/utf8_path.h"
 #include "serial/serial_link.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/window_driver.h"
 #include "ui/graph/graph_window.h"
 #include "ui/main/field_display.h"
@@ -31,6 +33,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <string>
 #include <sys/resource.h>
 
 namespace kiru {
@@ -214,6 +217,156 @@ TEST_F(PanelTest, TheJournalErrorGivesItsReasonOnceInARun) {
     QSignalSpy liveState(child<QTimer>(window, "liveStateTimer"), &QTimer::timeout);
     ASSERT_TRUE(QTest::qWaitFor([&] { return liveState.count() >= 2; }, 5000));
     EXPECT_TRUE(boxes().empty());
+}
+
+// The panel on a pseudo-terminal, every frame kept, saving where `target` says.
+class SavingPanel : public ::testing::Test {
+protected:
+    SavingPanel()
+        : disk(folder.filePath(QStringLiteral("disk"))),
+          window([this](QWidget*) { return std::optional<QString>(target); }) {
+        window.attachWindows(&graph, nullptr);
+        window.show();
+        child<QSlider>(window, "periodSlider")->setValue(1);
+        child<QAction>(window, "keepEveryFrameAction")->trigger();
+    }
+
+    void openPort() {
+        test::answerSetupDialog(QString::fromStdString(pty.path()));
+        child<QPushButton>(window, "portSetupButton")->click();
+    }
+    MeasurementController* measurement() { return window.findChild<MeasurementController*>(); }
+    // count more readings, a few hundred frames at a time (the terminal holds only so much).
+    void feed(int count) {
+        const std::size_t goal = measurement()->store().storedCount() + std::size_t(count);
+        int sent = 0;
+        while (sent < count) {
+            std::string frames;
+            for (int i = 0; i < 200 && sent < count; ++i, ++sent) {
+                frames += frame(200 + m_sensorTimeMs % 700, m_sensorTimeMs);
+                m_sensorTimeMs += 50;
+            }
+            pty.write(frames);
+            const std::size_t now = goal - std::size_t(count - sent);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return measurement()->store().storedCount() >= now; },
+                                        10000));
+        }
+        ASSERT_TRUE(measurement()->flushJournal(10000));
+    }
+    // The size of the data file of what is stored (a stamp takes a byte more at most).
+    qint64 dataFileSize() {
+        return static_cast<qint64>(
+                   formatDataFile(measurement()->store(), TimeOfDay{}, TimeOfDay{}).size()) +
+               2;
+    }
+    // Saves; an error box, if one comes, is read and answered with OK. The answer is armed
+    // only while the save runs, so that no later box is taken for this one's.
+    void save(test::SeenBox& seen) {
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                seen.shown = true;
+                seen.text = box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        answer.start(5);
+        child<QPushButton>(window, "saveButton")->click();
+    }
+
+    QTemporaryDir folder;
+    test::SmallDisk disk;
+    QString target;
+    PtyPair pty;
+    GraphWindow graph;
+    MainWindow window;
+    int m_sensorTimeMs = 1000;
+};
+
+// On a disk that holds the data file once but not beside the journal of the same readings,
+// the save takes the journal's room: the file is saved, the readings after it get a journal
+// of their own. Where even that room is not enough, the journal is written again and the box
+// says why.
+TEST_F(SavingPanel, AFullDiskTakesTheJournalsRoomForTheSave) {
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << disk.error();
+    }
+    const QString diskPath = folder.filePath(QStringLiteral("disk"));
+    window.setSessionFolder(diskPath + QStringLiteral("/sessions"));
+    openPort();
+    ASSERT_NO_FATAL_FAILURE(feed(10000));
+    const QString journal = measurement()->journalPath();
+    ASSERT_TRUE(QFileInfo(journal).isFile());
+    const qint64 size = dataFileSize();
+    ASSERT_GE(QFileInfo(journal).size(), size - 2);
+    ASSERT_TRUE(disk.fillUntil(size / 2));
+    ASSERT_LT(disk.freeBytes(), size) << "a second copy must not fit";
+
+    target = diskPath + QStringLiteral("/out.csv");
+    test::SeenBox box;
+    save(box);
+    EXPECT_FALSE(box.shown) << box.text.toStdString();
+    const auto saved = readJournal(QFile::encodeName(target).toStdString());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->sensorTimes.size(), 10000u);
+    EXPECT_EQ(saved->sensorTimes,
+              (std::vector<std::int32_t>(measurement()->store().sensorTimes().begin(),
+                                         measurement()->store().sensorTimes().end())));
+    EXPECT_FALSE(QFileInfo::exists(journal)) << "its room went to the data file";
+    EXPECT_TRUE(QDir(diskPath + QStringLiteral("/sessions")).isEmpty());
+
+    // The measurement goes on: its new readings get a journal of their own.
+    ASSERT_NO_FATAL_FAILURE(feed(100));
+    const QString tail = measurement()->journalPath();
+    ASSERT_TRUE(QFileInfo(tail).isFile());
+    auto tailContent = readJournal(QFile::encodeName(tail).toStdString());
+    ASSERT_TRUE(tailContent);
+    EXPECT_EQ(tailContent->sensorTimes.size(), 100u);
+
+    // All of it does not fit beside the first file, even in that journal's room.
+    target = diskPath + QStringLiteral("/again.csv");
+    test::SeenBox failed;
+    save(failed);
+    ASSERT_TRUE(failed.shown);
+    EXPECT_TRUE(failed.text.startsWith(
+        QStringLiteral("Disk Full.\nThe data file does not fit on the disk even with the room of "
+                       "the session journal given to it. Nothing is lost: every reading is "
+                       "still in memory, and the session journal is written again.")))
+        << failed.text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
+    ASSERT_TRUE(measurement()->flushJournal(10000));
+    EXPECT_EQ(measurement()->journalPath(), tail);
+    tailContent = readJournal(QFile::encodeName(tail).toStdString());
+    ASSERT_TRUE(tailContent) << "the journal is back";
+    EXPECT_FALSE(tailContent->end);
+    EXPECT_EQ(tailContent->sensorTimes.size(), 100u);
+    EXPECT_EQ(QDir(diskPath).entryList(QDir::Files).size(), 2) << "out.csv and the filler";
+    EXPECT_EQ(
+        readJournal(QFile::encodeName(diskPath + "/out.csv").toStdString())->sensorTimes.size(),
+        10000u);
+}
+
+// A journal on another disk than the data file frees no room there: it stays, and the save
+// fails as it always did.
+TEST_F(SavingPanel, AJournalOnAnotherDiskIsKept) {
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << disk.error();
+    }
+    window.setSessionFolder(folder.filePath(QStringLiteral("sessions")));
+    openPort();
+    ASSERT_NO_FATAL_FAILURE(feed(10000));
+    const QString journal = measurement()->journalPath();
+    ASSERT_TRUE(disk.fillUntil(dataFileSize() / 2));
+
+    target = folder.filePath(QStringLiteral("disk/out.csv"));
+    test::SeenBox box;
+    save(box);
+    ASSERT_TRUE(box.shown);
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Disk Full.\n\n"))) << box.text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
+    const auto kept = readJournal(QFile::encodeName(journal).toStdString());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->sensorTimes.size(), 10000u);
 }
 
 // Closing the panel asks nothing: readings not saved since the last Start stay in an open
