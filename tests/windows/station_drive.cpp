@@ -22,8 +22,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,11 +35,11 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTimer>
 #include <QWindow>
 #include <cstdio>
 #include <functional>
 #include <qcustomplot.h>
+#include <thread>
 
 using namespace kiru;
 
@@ -133,6 +136,29 @@ void checkOnScreen(const QWidget& window, const QString& what) {
                                           .arg(what, describe(frame), describe(available)));
 }
 
+// The keys pressed in a window, for the report.
+class KeyLog : public QObject {
+public:
+    using QObject::QObject;
+
+    QString describe() const {
+        return m_keys.isEmpty()
+                   ? QString()
+                   : QStringLiteral("; keys it received: ") + m_keys.join(QStringLiteral(", "));
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            m_keys << QKeySequence(static_cast<QKeyEvent*>(event)->key()).toString();
+        }
+        return false;
+    }
+
+private:
+    QStringList m_keys;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -147,12 +173,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(folder.path()));
         return 1;
     }
-    // Whatever blocks, the run ends.
-    QTimer::singleShot(180'000, &app, [] {
-        report(false, QStringLiteral("the run ended within 180 s"));
-        std::fflush(stdout);
+    // Whatever blocks, the run ends, a call that never returns included: the watch is a
+    // thread of its own, not a timer of the event loop.
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(180));
+        report(false, QStringLiteral("the run ended within 180 s (the step after the last line "
+                                     "above did not finish)"));
         std::_Exit(1);
-    });
+    }).detach();
 
     // The first Save asks the station's save dialog, which is pictured and closed; after that
     // the data file's name is given.
@@ -205,6 +233,19 @@ int main(int argc, char** argv) {
             checkTexts(*modal, QStringLiteral("setup dialog"));
             checkOnScreen(*modal, QStringLiteral("setup dialog"));
             picture(*modal, folder, "setup_dialog");
+            // How the dialog ends: a key reaching it after OK (one held down on the display)
+            // would end it once more, with Cancel.
+            auto* keys = new KeyLog(modal);
+            modal->installEventFilter(keys);
+            QObject::connect(
+                qobject_cast<QDialog*>(modal), &QDialog::finished, modal, [keys, port](int result) {
+                    const bool ok =
+                        result == QDialog::Accepted && port->currentText() == QLatin1String("SIM");
+                    report(ok, QStringLiteral("setup dialog ended with %1, port %2%3")
+                                   .arg(result == QDialog::Accepted ? QStringLiteral("OK")
+                                                                    : QStringLiteral("Cancel"),
+                                        port->currentText(), keys->describe()));
+                });
             modal->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
             answered = true;
             return true;
