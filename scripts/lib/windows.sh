@@ -18,7 +18,7 @@ KIRU_WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
     qt6-base-dev qt6-base-dev-tools
     wine wine64 xvfb xauth openbox xdotool imagemagick x11-utils fonts-dejavu-core
-    zip unzip file nsis
+    zip unzip file nsis python3
 )
 
 kiru_windows_install_missing() {
