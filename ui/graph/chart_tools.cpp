@@ -169,6 +169,10 @@ struct ChartTools::Private {
         std::function<double(std::size_t)> readingNumber;
 
         std::size_t readingsFrom() const { return firstReading ? firstReading() : 0; }
+        // The readings (not the points in front of them) whose x lies in [low, high].
+        std::vector<PointRange> readingsWithXIn(double low, double high) const {
+            return pointsFrom(pointsWithXIn(plottable->points(), low, high), readingsFrom());
+        }
     };
 
     // Sees the keys of every window of the program, to hand the chart's keys to the chart
@@ -314,11 +318,12 @@ void ChartTools::Private::applyRanges() {
     }
     if (mode != ViewMode::Following)
         return;
-    // The newest stretch as wide as the view was, Y fitted to the points in it.
+    // The newest stretch as wide as the view was, Y fitted to the readings shown in it:
+    // the points in front of the readings (a start point at 0) would stretch Y to them.
     double newest = -std::numeric_limits<double>::infinity();
     for (const Entry& entry : series) {
         const PointSeries& points = entry.plottable->points();
-        if (!points.isEmpty())
+        if (entry.plottable->visible() && !points.isEmpty())
             newest = std::max(newest, points.at(points.size() - 1).x);
     }
     if (!std::isfinite(newest))
@@ -327,12 +332,14 @@ void ChartTools::Private::applyRanges() {
     chart->xAxis->setRange(low, newest);
     ValueSpan span;
     for (const Entry& entry : series) {
+        if (!entry.plottable->visible())
+            continue;
         const PointSeries& points = entry.plottable->points();
-        for (const PointRange& range : pointsWithXIn(points, low, newest))
+        for (const PointRange& range : entry.readingsWithXIn(low, newest))
             span.take(points.ySpan(range.first, range.last));
     }
     if (span.isEmpty())
-        return;
+        return; // no reading in the stretch yet: Y stays as it is
     if (span.low == span.high)
         chart->yAxis->setRange(span.low - 1.0, span.high + 1.0);
     else
@@ -717,9 +724,8 @@ std::vector<SeriesStatistics> ChartTools::statisticsInView() const {
         const PointSeries& points = entry.plottable->points();
         if (entry.timeAt)
             entry.steps.update(points, entry.timeAt);
-        all.push_back(statisticsOf(
-            points, pointsFrom(pointsWithXIn(points, x.lower, x.upper), entry.readingsFrom()),
-            entry.timeAt, entry.timeAt ? &entry.steps : nullptr));
+        all.push_back(statisticsOf(points, entry.readingsWithXIn(x.lower, x.upper), entry.timeAt,
+                                   entry.timeAt ? &entry.steps : nullptr));
     }
     return all;
 }

@@ -12,7 +12,7 @@
 //   keys      Home/Esc automatic range, F follow mode, Ctrl+S save image, Ctrl+C copy,
 //             also while another window of the program has the keyboard focus, as long
 //             as the pointer is over the chart;
-//   follow    X keeps the newest stretch as wide as the view was, Y fits what is shown;
+//   follow    X keeps the newest stretch as wide as the view was, Y fits the readings in it;
 //   export    PNG, SVG or PDF file, or the clipboard, at the chart's size or another,
 //             looking like the window (a larger picture is the window scaled up), with
 //             or without the statistics and the readout;

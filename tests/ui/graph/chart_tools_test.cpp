@@ -30,8 +30,14 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <vector>
+
+// Axis ranges in failures as "[lower, upper]".
+void PrintTo(const QCPRange& range, std::ostream* out) {
+    *out << '[' << range.lower << ", " << range.upper << ']';
+}
 
 namespace kiru {
 namespace {
@@ -363,18 +369,19 @@ TEST_F(Tools, SaveImageAsksForANameAndType) {
     EXPECT_TRUE(svg.readAll().contains("<svg"));
 }
 
-// The statistics and the readout take in the readings alone: never the initial segment, the
-// start point or the Y-scale marker, however the series came to hold them. Checked against
-// a direct computation over the readings in view.
-TEST(ReadingsOnly, StatisticsAndReadoutMatchTheReadingsInView) {
-    struct Reading {
-        double x, y, time;
-    };
-    struct Case {
-        const char* name;
-        // Puts the points into the window the way the station does; returns the readings.
-        std::function<std::vector<Reading>(GraphWindow&, std::vector<std::int32_t>&)> fill;
-    };
+// A reading as the station plots it: x, the value and its sensor time.
+struct Reading {
+    double x, y, time;
+};
+
+// One way the station fills the measurement series (with the initial segment, the start
+// point or the Y-scale marker in front of the readings); returns the readings plotted.
+struct StationFilling {
+    const char* name;
+    std::function<std::vector<Reading>(GraphWindow&, std::vector<std::int32_t>&)> fill;
+};
+
+std::vector<StationFilling> stationFillings() {
     const auto read = [](GraphWindow& w, std::vector<std::int32_t>& times,
                          std::vector<Reading>& readings, int count) {
         for (int i = 0; i < count; ++i) {
@@ -391,22 +398,22 @@ TEST(ReadingsOnly, StatisticsAndReadoutMatchTheReadingsInView) {
         w.clearBarSeries();
         w.addStartPoint(0, 0);
     };
-    const std::vector<Case> cases{
+    return {
         {"behind the initial segment (measuring without Start)",
-         [&](GraphWindow& w, std::vector<std::int32_t>& times) {
+         [=](GraphWindow& w, std::vector<std::int32_t>& times) {
              std::vector<Reading> readings;
              read(w, times, readings, 90);
              return readings;
          }},
         {"after Start",
-         [&](GraphWindow& w, std::vector<std::int32_t>& times) {
+         [=](GraphWindow& w, std::vector<std::int32_t>& times) {
              std::vector<Reading> readings;
              start(w, times);
              read(w, times, readings, 90);
              return readings;
          }},
         {"after Clear GRAPH with the marker at 5000",
-         [&](GraphWindow& w, std::vector<std::int32_t>& times) {
+         [=](GraphWindow& w, std::vector<std::int32_t>& times) {
              std::vector<Reading> readings;
              times.clear();
              w.clearMeasurementSeries();
@@ -417,7 +424,7 @@ TEST(ReadingsOnly, StatisticsAndReadoutMatchTheReadingsInView) {
              return readings;
          }},
         {"window reopened during the measurement",
-         [&](GraphWindow& w, std::vector<std::int32_t>& times) {
+         [=](GraphWindow& w, std::vector<std::int32_t>& times) {
              std::vector<Reading> gone;
              start(w, times);
              read(w, times, gone, 40);
@@ -428,18 +435,25 @@ TEST(ReadingsOnly, StatisticsAndReadoutMatchTheReadingsInView) {
              return readings;
          }},
         {"Start and no reading yet",
-         [&](GraphWindow& w, std::vector<std::int32_t>& times) {
+         [=](GraphWindow& w, std::vector<std::int32_t>& times) {
              start(w, times);
              return std::vector<Reading>{};
          }},
     };
+}
+
+// The statistics and the readout take in the readings alone: never the initial segment, the
+// start point or the Y-scale marker, however the series came to hold them. Checked against
+// a direct computation over the readings in view.
+TEST(ReadingsOnly, StatisticsAndReadoutMatchTheReadingsInView) {
+    const std::vector<StationFilling> cases = stationFillings();
     struct View {
         const char* name;
         double low, high; // empty: the automatic range
     };
     const View views[] = {
         {"whole", 0, 0}, {"around x = 0", -0.5, 0.5}, {"10..30", 10, 30}, {"45..60", 45, 60}};
-    for (const Case& c : cases) {
+    for (const StationFilling& c : cases) {
         SCOPED_TRACE(c.name);
         GraphWindow w;
         std::vector<std::int32_t> times;
@@ -505,6 +519,64 @@ TEST(ReadingsOnly, StatisticsAndReadoutMatchTheReadingsInView) {
         if (readings.empty()) {
             const QPointF at(w.chart()->xAxis->coordToPixel(0), w.chart()->yAxis->coordToPixel(0));
             EXPECT_FALSE(w.tools().readoutAt(at).has_value());
+        }
+    }
+}
+
+// Follow mode fits Y to the readings in the newest stretch alone: the start point and the
+// initial segment at y = 0 lie in that stretch while it reaches back to x = 0, and must not
+// stretch Y down to 0 (readings of 159..958 showed 0..958). One value alone gets a unit
+// either way, as the automatic range does.
+TEST(ReadingsOnly, FollowModeFitsYToTheReadingsInView) {
+    struct Width {
+        const char* name;
+        double size; // 0: as wide as the automatic range
+    };
+    const Width widths[] = {{"as wide as all", 0}, {"5 readings wide", 5}};
+    for (const StationFilling& c : stationFillings()) {
+        SCOPED_TRACE(c.name);
+        for (const Width& width : widths) {
+            SCOPED_TRACE(width.name);
+            GraphWindow w;
+            std::vector<std::int32_t> times;
+            w.setSensorTimes([&times] { return std::span<const std::int32_t>(times); });
+            w.resize(1042, 454);
+            w.showGraph();
+            std::vector<Reading> readings = c.fill(w, times);
+            ASSERT_TRUE(test::waitFor([&] { return w.isVisible() && w.chart()->width() > 0; }));
+            w.tools().showAll();
+            if (width.size > 0) {
+                const double newest = readings.empty() ? 0 : readings.back().x;
+                w.chart()->xAxis->setRange(newest - width.size, newest);
+            }
+            QTest::keyClick(w.chart(), Qt::Key_F);
+            ASSERT_EQ(w.tools().viewMode(), ChartTools::ViewMode::Following);
+
+            const auto expectFitted = [&] {
+                w.chart()->replot();
+                const QCPRange x = w.chart()->xAxis->range();
+                double low = INFINITY, high = -INFINITY;
+                for (const Reading& r : readings) {
+                    if (r.x >= x.lower && r.x <= x.upper) {
+                        low = std::min(low, r.y);
+                        high = std::max(high, r.y);
+                    }
+                }
+                if (low > high)
+                    return; // no reading in view: nothing to fit to
+                EXPECT_EQ(w.chart()->yAxis->range(),
+                          low < high ? QCPRange(low, high) : QCPRange(low - 1, high + 1));
+            };
+            expectFitted();
+            // Ten more readings of 450: the stretch scrolls with them.
+            for (int i = 0; i < 10; ++i) {
+                const auto x = static_cast<double>(times.size());
+                times.push_back(830 + 330 * static_cast<std::int32_t>(x));
+                w.addPoint(x, 450);
+                readings.push_back({x, 450, 830 + 330 * x});
+            }
+            expectFitted();
+            EXPECT_EQ(w.chart()->xAxis->range().upper, readings.back().x);
         }
     }
 }
