@@ -105,7 +105,7 @@ SaveFileNameProvider makeSaveFileDialogProvider() {
 
 SaveFileWindow::SaveFileWindow(const QString& proposed, SaveFileKind kind, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::SaveFileWindow>()), m_kind(std::move(kind)),
-      m_model(new QFileSystemModel(this)) {
+      m_icons(std::make_unique<NameOnlyIconProvider>()), m_model(new QFileSystemModel(this)) {
     m_ui->setupUi(this);
     setWindowTitle(m_kind.title);
     for (const SaveFileType& type : m_kind.types)
@@ -129,10 +129,8 @@ SaveFileWindow::SaveFileWindow(const QString& proposed, SaveFileKind kind, QWidg
     }
     m_ui->optionsBox->setVisible(!m_optionBoxes.isEmpty());
 
-    // The model owns no provider: this one lives as long as the dialog.
-    auto* icons = new NameOnlyIconProvider;
-    connect(this, &QObject::destroyed, [icons] { delete icons; });
-    m_model->setIconProvider(icons);
+    // The model owns no provider: the dialog keeps it until the model is gone.
+    m_model->setIconProvider(m_icons.get());
     m_model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs);
     m_model->setNameFilterDisables(false); // files of other types are hidden, not greyed
     m_model->setReadOnly(true);
@@ -205,7 +203,11 @@ SaveFileWindow::SaveFileWindow(const QString& proposed, SaveFileKind kind, QWidg
     m_ui->fileNameEdit->setSelection(0, static_cast<int>(start.completeBaseName().size()));
 }
 
-SaveFileWindow::~SaveFileWindow() = default;
+SaveFileWindow::~SaveFileWindow() {
+    // The model's listing thread asks the icon provider for names and icons; it ends with the
+    // model, which therefore goes before the provider (as a child it would go after it).
+    delete m_model;
+}
 
 QString SaveFileWindow::defaultSuffix() const {
     const int chosen = m_ui->typeCombo->currentIndex();

@@ -23,6 +23,8 @@ class SaveFileWindow;
 
 namespace kiru {
 
+class NameOnlyIconProvider;
+
 // ask: the chosen path, or nothing when the user cancelled. saved: told the path once the
 // file has been written there, so that it can be proposed again.
 struct SaveFileNameProvider {
@@ -154,6 +156,7 @@ private:
 
     std::unique_ptr<Ui::SaveFileWindow> m_ui;
     SaveFileKind m_kind;
+    std::unique_ptr<NameOnlyIconProvider> m_icons;
     QFileSystemModel* m_model;
     QList<QCheckBox*> m_optionBoxes;
     QString m_folder;

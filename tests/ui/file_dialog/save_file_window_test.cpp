@@ -487,6 +487,24 @@ TEST_F(SaveFileWindowTest, TheTypeFiltersTheList) {
     EXPECT_EQ(listedNames(*data, 5), (Names{"a.png", "b.svg", "c.PNG", "d.txt", "sub"}));
 }
 
+// The folder is listed by a thread of the model's own, which asks the dialog's icon provider
+// about every entry: a dialog closed in the middle of a listing must end that thread before
+// the provider goes (a sanitizer build reports the use after free otherwise).
+TEST_F(SaveFileWindowTest, ClosingWhileAFolderIsListedIsSafe) {
+    QDir(path(QStringLiteral("."))).mkpath(QStringLiteral("Many"));
+    for (int i = 0; i < 3000; ++i)
+        writeFile(qPrintable(QStringLiteral("Many/reading_%1.csv").arg(i)), "x");
+    for (int round = 0; round < 10; ++round) {
+        auto window = std::make_unique<SaveFileWindow>(path(QStringLiteral("Many/kiru_data.csv")),
+                                                       SaveFileKind::dataFile());
+        window->show();
+        QCoreApplication::processEvents();
+        window.reset();
+    }
+    auto window = open(QStringLiteral("Many/kiru_data.csv"));
+    EXPECT_TRUE(listed(*window, path(QStringLiteral("Many/reading_2999.csv"))).isValid());
+}
+
 // A name the type changed is the dialog's, not the user's: it does not replace a file of
 // that name without being picked.
 TEST_F(SaveFileWindowTest, ANameChangedByTheTypeIsNotPicked) {
