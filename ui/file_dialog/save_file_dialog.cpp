@@ -3,9 +3,11 @@
 #include "ui/file_dialog/save_file_dialog.h"
 
 #include "ui/file_dialog/name_only_icon_provider.h"
+#include "ui/file_dialog/path_completer.h"
 #include "ui/file_dialog/save_file_ask.h"
 #include "ui_save_file_window.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,15 +32,6 @@ QString& lastSavedFolder() {
     return folder;
 }
 
-// "~" and "~/..." stand for the home folder, as in a shell.
-QString expandHome(const QString& typed) {
-    if (typed == QLatin1String("~"))
-        return QDir::homePath();
-    if (typed.startsWith(QLatin1String("~/")) || typed.startsWith(QLatin1String("~\\")))
-        return QDir::homePath() + typed.mid(1);
-    return typed;
-}
-
 QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
@@ -57,6 +50,10 @@ QString anyCaseSuffixPattern(const QString& suffix) {
 
 bool isEnter(const QKeyEvent* key) {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+bool isTab(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier;
 }
 
 } // namespace
@@ -105,7 +102,11 @@ SaveFileNameProvider makeSaveFileDialogProvider() {
 
 SaveFileWindow::SaveFileWindow(const QString& proposed, SaveFileKind kind, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::SaveFileWindow>()), m_kind(std::move(kind)),
-      m_icons(std::make_unique<NameOnlyIconProvider>()), m_model(new QFileSystemModel(this)) {
+      m_icons(std::make_unique<NameOnlyIconProvider>()), m_model(new QFileSystemModel(this)),
+      m_folderModel(new QFileSystemModel(this)), m_nameCompleter(new PathCompleter(
+                                                     m_model, [this] { return m_folder; }, this)),
+      m_folderCompleter(new PathCompleter(
+          m_folderModel, [this] { return m_folder; }, this)) {
     m_ui->setupUi(this);
     setWindowTitle(m_kind.title);
     for (const SaveFileType& type : m_kind.types)
@@ -129,12 +130,31 @@ SaveFileWindow::SaveFileWindow(const QString& proposed, SaveFileKind kind, QWidg
     }
     m_ui->optionsBox->setVisible(!m_optionBoxes.isEmpty());
 
-    // The model owns no provider: the dialog keeps it until the model is gone.
+    // The models own no provider: this one outlives them (see the destructor).
     m_model->setIconProvider(m_icons.get());
     m_model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs);
     m_model->setNameFilterDisables(false); // files of other types are hidden, not greyed
     m_model->setReadOnly(true);
     m_ui->treeView->setModel(m_model);
+
+    // The name field completes what the list shows; "Look in" completes folders only, from a
+    // model of its own that lists nothing else.
+    m_folderModel->setIconProvider(m_icons.get());
+    m_folderModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    m_folderModel->setReadOnly(true);
+    m_ui->fileNameEdit->setCompleter(m_nameCompleter);
+    m_ui->folderEdit->setCompleter(m_folderCompleter);
+    // Seen before the completer's own handling of the popup's keys (the filter installed last
+    // sees an event first).
+    connect(m_ui->fileNameEdit, &QLineEdit::textEdited, m_nameCompleter, &PathCompleter::typed);
+    connect(m_ui->folderEdit, &QLineEdit::textEdited, m_folderCompleter, &PathCompleter::typed);
+    m_nameCompleter->popup()->installEventFilter(this);
+    m_folderCompleter->popup()->installEventFilter(this);
+    // A completion the user takes is a name the user picked.
+    connect(m_nameCompleter, qOverload<const QString&>(&QCompleter::activated), this,
+            &SaveFileWindow::nameTyped);
+    connect(m_nameCompleter, qOverload<const QString&>(&QCompleter::highlighted), this,
+            &SaveFileWindow::nameTyped);
     m_ui->treeView->sortByColumn(0, Qt::AscendingOrder);
     QHeaderView* header = m_ui->treeView->header();
     header->setStretchLastSection(false);
@@ -148,6 +168,8 @@ SaveFileWindow::SaveFileWindow(const QString& proposed, SaveFileKind kind, QWidg
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &SaveFileWindow::accept);
     connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_ui->upButton, &QToolButton::clicked, this, &SaveFileWindow::openParentFolder);
+    connect(m_ui->backButton, &QToolButton::clicked, this, [this] { goThroughHistory(-1); });
+    connect(m_ui->forwardButton, &QToolButton::clicked, this, [this] { goThroughHistory(1); });
     connect(m_ui->newFolderButton, &QToolButton::clicked, this, &SaveFileWindow::askForNewFolder);
     connect(m_ui->createFolderButton, &QPushButton::clicked, this, &SaveFileWindow::createFolder);
     connect(m_ui->newFolderEdit, &QLineEdit::textChanged, this, [this](const QString& name) {
@@ -155,6 +177,7 @@ SaveFileWindow::SaveFileWindow(const QString& proposed, SaveFileKind kind, QWidg
     });
     m_ui->newFolderEdit->installEventFilter(this);
     m_ui->folderEdit->installEventFilter(this);
+    m_ui->fileNameEdit->installEventFilter(this);
     m_ui->treeView->installEventFilter(this);
     auto* lookIn = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     connect(lookIn, &QShortcut::activated, this, [this] {
@@ -180,10 +203,7 @@ SaveFileWindow::SaveFileWindow(const QString& proposed, SaveFileKind kind, QWidg
             accept();
         }
     });
-    connect(m_ui->fileNameEdit, &QLineEdit::textEdited, this, [this] {
-        m_dialogName.clear(); // whatever the field holds now, the user typed it
-        showMessage({});
-    });
+    connect(m_ui->fileNameEdit, &QLineEdit::textEdited, this, &SaveFileWindow::nameTyped);
     connect(m_ui->fileNameEdit, &QLineEdit::textChanged, this,
             [save](const QString& name) { save->setEnabled(!name.isEmpty()); });
 
@@ -204,9 +224,13 @@ SaveFileWindow::SaveFileWindow(const QString& proposed, SaveFileKind kind, QWidg
 }
 
 SaveFileWindow::~SaveFileWindow() {
-    // The model's listing thread asks the icon provider for names and icons; it ends with the
-    // model, which therefore goes before the provider (as a child it would go after it).
+    // The listings' threads ask the icon provider for names and icons: they end, with their
+    // models, before the provider goes (a member, destroyed after this body; the models as
+    // the dialog's children would go only later).
+    delete m_nameCompleter;
+    delete m_folderCompleter;
     delete m_model;
+    delete m_folderModel;
 }
 
 QString SaveFileWindow::defaultSuffix() const {
@@ -272,6 +296,11 @@ void SaveFileWindow::typeChosen(int index) {
     }
 }
 
+void SaveFileWindow::nameTyped() {
+    m_dialogName.clear(); // whatever the field holds now, the user typed it
+    showMessage({});
+}
+
 void SaveFileWindow::setProposedName(const QString& name, const QString& pickedIn) {
     m_dialogName = name;
     m_dialogNamePickedIn = pickedIn;
@@ -292,8 +321,9 @@ void SaveFileWindow::showMessage(const QString& text) {
 
 QString SaveFileWindow::typedPath() const {
     const QString name = m_ui->fileNameEdit->text();
-    return name.isEmpty() ? QString()
-                          : QDir::cleanPath(QDir(m_folder).absoluteFilePath(expandHome(name)));
+    return name.isEmpty()
+               ? QString()
+               : QDir::cleanPath(QDir(m_folder).absoluteFilePath(withHomeExpanded(name)));
 }
 
 QStringList SaveFileWindow::selectedFiles() const {
@@ -302,10 +332,46 @@ QStringList SaveFileWindow::selectedFiles() const {
 }
 
 void SaveFileWindow::openFolder(const QString& folder) {
+    showFolder(folder);
+    if (m_historyAt < 0 || m_history[m_historyAt] != m_folder) {
+        m_history.resize(m_historyAt + 1); // the folders Back left are no longer ahead
+        m_history << m_folder;
+        m_historyAt = m_history.size() - 1;
+    }
+    updateHistoryButtons();
+}
+
+void SaveFileWindow::goThroughHistory(int step) {
+    // A folder removed since it was shown is left out, and the next one taken.
+    for (qsizetype at = m_historyAt + step; at >= 0 && at < m_history.size();) {
+        if (QFileInfo(m_history[at]).isDir()) {
+            m_historyAt = at;
+            showFolder(m_history[at]);
+            break;
+        }
+        m_history.removeAt(at);
+        if (step < 0) {
+            --m_historyAt;
+            --at;
+        }
+    }
+    updateHistoryButtons();
+}
+
+void SaveFileWindow::updateHistoryButtons() {
+    m_ui->backButton->setEnabled(m_historyAt > 0);
+    m_ui->forwardButton->setEnabled(m_historyAt + 1 < m_history.size());
+}
+
+void SaveFileWindow::showFolder(const QString& folder) {
     m_folder = QDir::cleanPath(folder);
     m_ui->folderEdit->setText(shown(m_folder));
     m_ui->treeView->selectionModel()->clear(); // a selection in the folder left behind
     m_ui->treeView->setRootIndex(m_model->setRootPath(m_folder));
+    m_folderModel->setRootPath(m_folder); // a model lists nothing before it has a root
+    // Completions of what led here would only get in the way.
+    m_nameCompleter->dismiss();
+    m_folderCompleter->dismiss();
     m_ui->upButton->setEnabled(!QDir(m_folder).isRoot());
     m_ui->placesList->setCurrentItem(nullptr);
     for (int row = 0; row < m_ui->placesList->count(); ++row) {
@@ -317,7 +383,7 @@ void SaveFileWindow::openFolder(const QString& folder) {
 
 void SaveFileWindow::openTypedFolder() {
     const QString typed = m_ui->folderEdit->text();
-    const QFileInfo info(QDir(m_folder).absoluteFilePath(expandHome(typed)));
+    const QFileInfo info(QDir(m_folder).absoluteFilePath(withHomeExpanded(typed)));
     if (info.isDir()) {
         openFolder(info.absoluteFilePath());
         return;
@@ -373,10 +439,80 @@ void SaveFileWindow::createFolder() {
     m_ui->fileNameEdit->setFocus();
 }
 
+bool SaveFileWindow::completeByTab(QLineEdit* field, PathCompleter* completer) {
+    QAbstractItemView* popup = completer->popup();
+    const PathCompleter::Completion completion =
+        popup->isVisible() && popup->currentIndex().isValid()
+            ? completer->entry(popup->currentIndex().row())
+            : completer->tabCompletion(field->text());
+    if (completion.text.isEmpty() || completion.text == field->text())
+        return false; // nothing to add: Tab moves on
+    field->setText(completion.text);
+    if (field == m_ui->fileNameEdit)
+        nameTyped();
+    // What is left to choose from (a folder's entries), or nothing after a whole file name.
+    completer->setCompletionPrefix(completion.text);
+    if (completion.ended) {
+        popup->hide();
+    } else {
+        completer->typed();
+        completer->complete();
+    }
+    return true;
+}
+
 bool SaveFileWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show) {
+        // A popup that offers only what is typed already has nothing to add, and would take
+        // the Enter meant for the field.
+        for (PathCompleter* completer : {m_nameCompleter, m_folderCompleter}) {
+            if (watched == completer->popup() && completer->offersOnlyWhatIsTyped()) {
+                QMetaObject::invokeMethod(
+                    completer,
+                    [completer] {
+                        if (completer->offersOnlyWhatIsTyped()) // typing may have gone on
+                            completer->popup()->hide();
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+    }
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
+    // Tab completes in both fields, with the popup open (it has the keys then) or not.
+    if (isTab(key)) {
+        if ((watched == m_ui->fileNameEdit || watched == m_nameCompleter->popup()) &&
+            completeByTab(m_ui->fileNameEdit, m_nameCompleter))
+            return true;
+        if ((watched == m_ui->folderEdit || watched == m_folderCompleter->popup()) &&
+            completeByTab(m_ui->folderEdit, m_folderCompleter))
+            return true;
+    }
+    // Enter in the popups: the completer takes the highlighted completion and nothing more
+    // (the name field's Enter never saves from there). With none highlighted, "Look in" opens
+    // the folder typed, as its Enter does without the popup; the name field does what its
+    // Enter does only where that saves nothing (a folder typed) or where the popup offers
+    // nothing but the name typed (a popup about to go), else the popup just closes.
+    if (isEnter(key)) {
+        QAbstractItemView* folders = m_folderCompleter->popup();
+        QAbstractItemView* names = m_nameCompleter->popup();
+        if (watched == folders && !folders->currentIndex().isValid()) {
+            folders->hide();
+            openTypedFolder();
+            return true;
+        }
+        if (watched == names && !names->currentIndex().isValid()) {
+            const bool asTheField =
+                m_nameCompleter->offersOnlyWhatIsTyped() || QFileInfo(typedPath()).isDir();
+            names->hide();
+            if (asTheField)
+                accept();
+            return true;
+        }
+    }
+    if (watched == m_nameCompleter->popup() || watched == m_folderCompleter->popup())
+        return QDialog::eventFilter(watched, event);
     if (watched == m_ui->folderEdit && isEnter(key)) {
         openTypedFolder(); // and nothing more: Save is not pressed
         return true;

@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QFileSystemModel;
+class QLineEdit;
 class QModelIndex;
 class QWidget;
 
@@ -24,6 +25,7 @@ class SaveFileWindow;
 namespace kiru {
 
 class NameOnlyIconProvider;
+class PathCompleter;
 
 // ask: the chosen path, or nothing when the user cancelled. saved: told the path once the
 // file has been written there, so that it can be proposed again.
@@ -105,6 +107,15 @@ SaveFileNameProvider makeSaveFileDialogProvider();
 // more. `~` and `~/...` stand for the home folder in both fields. New Folder asks for the
 // name, then creates the folder and opens it.
 //
+// Both fields complete what is typed: the name field the names listed (files of the chosen
+// type and folders), "Look in" the folders. Tab takes the completion highlighted in the
+// popup, else completes as far as the matching names agree (a folder with "/" after it, to go
+// on inside), and moves on as usual when there is nothing to add. Enter in the popup takes the
+// highlighted completion and nothing more: it never saves. With none highlighted it closes the
+// popup and opens a folder typed; in the name field it saves only when the popup offered
+// nothing but the name typed. Back and Forward (Alt+Left, Alt+Right) go through the folders
+// shown in this dialog.
+//
 // When an existing file is replaced: only when the user picked it by name. A name counts as
 // picked when the user typed it (anything in the name field that the dialog did not put
 // there), clicked the file in the list of the folder shown, or when it is the proposed path
@@ -142,7 +153,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Shows the folder and makes it the newest of the folders gone through.
     void openFolder(const QString& folder);
+    void showFolder(const QString& folder);
+    void goThroughHistory(int step);
+    void updateHistoryButtons();
+    bool completeByTab(QLineEdit* field, PathCompleter* completer);
+    void nameTyped();
     void openTypedFolder();
     void openParentFolder();
     void askForNewFolder();
@@ -157,8 +174,14 @@ private:
     std::unique_ptr<Ui::SaveFileWindow> m_ui;
     SaveFileKind m_kind;
     std::unique_ptr<NameOnlyIconProvider> m_icons;
-    QFileSystemModel* m_model;
+    QFileSystemModel* m_model;       // the list's, which the name field completes from
+    QFileSystemModel* m_folderModel; // folders only, which "Look in" completes from
+    PathCompleter* m_nameCompleter;
+    PathCompleter* m_folderCompleter;
     QList<QCheckBox*> m_optionBoxes;
+    // The folders shown, oldest first, and the one shown now among them.
+    QStringList m_history;
+    qsizetype m_historyAt = -1;
     QString m_folder;
     QString m_proposedName;
     // The name the dialog itself last put into the name field, and the folder in which that

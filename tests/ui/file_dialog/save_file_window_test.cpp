@@ -6,8 +6,12 @@
 #include "tests/support/window_driver.h"
 #include "ui/file_dialog/save_file_dialog.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -82,6 +86,21 @@ private:
     HomeFolder m_home;
 };
 
+// The offscreen platform activates a completion popup as a window of its own and, once it
+// closes, can leave the program's idea of the active window empty while the platform's focus
+// stays with the dialog, so that asking for the dialog changes nothing. A window manager keeps
+// the dialog active; so does this, telling the program directly.
+void keepActive(QWidget* widget) {
+    QWidget* window = widget->window();
+    if (QApplication::activePopupWidget() == nullptr && !window->isActiveWindow()) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(window);
+        QT_WARNING_POP
+        EXPECT_TRUE(window->isActiveWindow());
+    }
+}
+
 template <class T> T* part(const SaveFileWindow& window, const char* name) {
     return test::child<T>(window, name);
 }
@@ -106,6 +125,7 @@ QModelIndex listed(const SaveFileWindow& window, const QString& path) {
 }
 
 void click(const SaveFileWindow& window, const QString& path) {
+    keepActive(list(window));
     const QModelIndex index = listed(window, path);
     ASSERT_TRUE(index.isValid()) << path.toStdString() << " is not listed";
     QTest::mouseClick(list(window)->viewport(), Qt::LeftButton, {},
@@ -121,17 +141,33 @@ void doubleClick(const SaveFileWindow& window, const QString& path) {
     QTest::mouseDClick(list(window)->viewport(), Qt::LeftButton, {}, centre);
 }
 
-// Selects what the field holds and types `text` over it.
+// A key as the window system delivers it: to the completion popup while one is open (it has
+// the keyboard then), else to `widget`.
+void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    keepActive(widget);
+    QWidget* popup = QApplication::activePopupWidget();
+    QTest::keyClick(popup != nullptr ? popup : widget, key, modifiers);
+    QCoreApplication::processEvents(); // what follows a key before the next one
+}
+
+// Selects what the field holds and types `text` over it (a click into the field first closes
+// a completion popup that is open).
 void typeInto(QLineEdit* field, const QString& text) {
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    keepActive(field);
     field->setFocus();
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, text);
+    QCoreApplication::processEvents();
 }
 
-// Enter in `widget`, which has the focus as it would for the user.
+// Enter in `widget`, which has the focus as it would for the user (the key goes to a
+// completion popup while one is open).
 void pressEnter(QWidget* widget) {
+    keepActive(widget);
     widget->setFocus();
-    QTest::keyClick(widget, Qt::Key_Return);
+    pressKey(widget, Qt::Key_Return);
 }
 
 void clickSave(const SaveFileWindow& window) {
@@ -163,6 +199,18 @@ void choosePlace(const SaveFileWindow& window, const QString& name) {
     places->setFocus();
     places->setCurrentItem(found.front()); // as the arrow keys leave it
     pressEnter(places);
+}
+
+QAbstractItemView* completions(QLineEdit* field) {
+    return field->completer()->popup();
+}
+
+// Back or Forward by its shortcut (which clicks the button a moment later, as the button shows
+// being pressed), once the listed folder is `from`.
+void goThroughHistory(SaveFileWindow& window, Qt::Key arrow) {
+    const QString before = window.folder();
+    QTest::keyClick(&window, arrow, Qt::AltModifier);
+    test::waitFor([&] { return window.folder() != before; });
 }
 
 struct FolderChange {
@@ -245,6 +293,23 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderChange{"AltUp", "B/inner",
                                    [](SaveFileWindow& w, const SaveFileWindowTest&) {
                                        QTest::keyClick(&w, Qt::Key_Up, Qt::AltModifier);
+                                   }},
+                      FolderChange{"AltLeftBack", "A",
+                                   [](SaveFileWindow& w, const SaveFileWindowTest&) {
+                                       typeInto(lookIn(w), QStringLiteral("~/B"));
+                                       pressEnter(lookIn(w));
+                                       typeInto(lookIn(w), QStringLiteral("inner"));
+                                       pressEnter(lookIn(w));
+                                       goThroughHistory(w, Qt::Key_Left);
+                                   }},
+                      FolderChange{"ForwardButton", "A",
+                                   [](SaveFileWindow& w, const SaveFileWindowTest&) {
+                                       typeInto(lookIn(w), QStringLiteral("~/B"));
+                                       pressEnter(lookIn(w));
+                                       QTest::mouseClick(part<QToolButton>(w, "backButton"),
+                                                         Qt::LeftButton);
+                                       QTest::mouseClick(part<QToolButton>(w, "forwardButton"),
+                                                         Qt::LeftButton);
                                    }},
                       FolderChange{"EnterOnLastUsedPlace", "A",
                                    [](SaveFileWindow& w, const SaveFileWindowTest&) {
@@ -595,6 +660,147 @@ TEST_F(SaveFileWindowTest, TheDataFileHasNoOptionsAndNoType) {
     EXPECT_FALSE(part<QWidget>(*window, "optionsBox")->isVisible());
     EXPECT_FALSE(part<QComboBox>(*window, "typeCombo")->isVisible());
     EXPECT_TRUE(window->findChildren<QCheckBox*>().isEmpty());
+}
+
+// Both fields complete names: Tab takes the one match (a folder with "/" to go on inside), or
+// as much as the matches agree on, or the entry highlighted in the popup; Enter in the popup
+// takes the highlighted entry and nothing more. Neither saves nor changes the folder; Enter
+// afterwards in the field does what it always does. A name taken from the completions counts
+// as typed: it replaces that file.
+TEST_F(SaveFileWindowTest, FieldsCompleteNamesAndTheCompletionsNeverSave) {
+    writeFile("B/run1.csv", "1");
+    writeFile("B/run2.csv", "2");
+    enum Field { Name, LookIn };
+    enum Keys { Tab, DownEnter, DownTab };
+    struct Case {
+        Field field;
+        const char* start; // the folder listed, where kiru_data.csv is proposed
+        const char* typed;
+        Keys keys;
+        const char* completed; // the field afterwards
+        // Enter pressed afterwards: saves this file, else lists this folder, else (both
+        // empty) closes the popup and leaves all as it was.
+        const char* saved;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {Name, "B", "oth", Tab, "other.csv", "B/other.csv", nullptr},
+        {Name, "B", "oth", DownEnter, "other.csv", "B/other.csv", nullptr},
+        {Name, "B", "in", Tab, "inner/", nullptr, "B/inner"},
+        {Name, "B", "in", DownEnter, "inner", nullptr, "B/inner"},
+        {Name, "B", "in", DownTab, "inner/", nullptr, "B/inner"},
+        {Name, "B", "r", Tab, "run", nullptr, nullptr}, // run1.csv, run2.csv: popup still open
+        {Name, "A", "~/B/ot", Tab, "~/B/other.csv", "B/other.csv", nullptr},
+        {Name, "A", "../B/ot", DownEnter, "../B/other.csv", "B/other.csv", nullptr},
+        {Name, "B", "kiru", Tab, "kiru_data.csv", "B/kiru_data.csv", nullptr},
+        {LookIn, "A", "~/B/in", Tab, "~/B/inner/", nullptr, "B/inner"},
+        {LookIn, "A", "~/B/in", DownEnter, "~/B/inner", nullptr, "B/inner"},
+        {LookIn, "A", "../", DownTab, "../A/", nullptr, "A"},
+    };
+    // kiru_data.csv is proposed in A, so B's file of that name is not picked until typed.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field == Name ? "name " : "look in ") + c.typed +
+                     (c.keys == Tab         ? " Tab"
+                      : c.keys == DownEnter ? " Down Enter"
+                                            : " Down Tab"));
+        auto window = open(QStringLiteral("A/kiru_data.csv"));
+        if (QString::fromLatin1(c.start) != QLatin1String("A")) {
+            typeInto(lookIn(*window), path(QString::fromLatin1(c.start)));
+            pressEnter(lookIn(*window));
+        }
+        QLineEdit* field = c.field == Name ? nameField(*window) : lookIn(*window);
+        typeInto(field, QString::fromLatin1(c.typed));
+        ASSERT_TRUE(test::waitFor([&] { return completions(field)->isVisible(); }))
+            << "no completions offered";
+        if (c.keys != Tab)
+            pressKey(field, Qt::Key_Down);
+        pressKey(field, c.keys == DownEnter ? Qt::Key_Return : Qt::Key_Tab);
+
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.completed));
+        EXPECT_TRUE(window->isVisible()) << "a completion saved";
+        EXPECT_NE(window->result(), QDialog::Accepted);
+        EXPECT_EQ(window->folder(), path(QString::fromLatin1(c.start)));
+        EXPECT_EQ(window->focusWidget(), field)
+            << (window->focusWidget() ? window->focusWidget()->objectName().toStdString() : "none");
+
+        pressKey(field, Qt::Key_Return);
+        if (c.saved) {
+            EXPECT_TRUE(accepted(*window)) << message(*window).toStdString();
+            EXPECT_EQ(window->selectedFiles(), QStringList{path(QString::fromLatin1(c.saved))});
+            continue;
+        }
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_NE(window->result(), QDialog::Accepted);
+        EXPECT_EQ(window->folder(), path(QString::fromLatin1(c.folder ? c.folder : c.start)));
+        if (!c.folder) {
+            EXPECT_EQ(field->text(), QString::fromLatin1(c.completed));
+        }
+    }
+}
+
+// "Look in" offers folders only; Tab with nothing to add moves on as usual.
+TEST_F(SaveFileWindowTest, LookInCompletesFoldersOnly) {
+    auto window = open(QStringLiteral("A/kiru_data.csv"));
+    QLineEdit* field = lookIn(*window);
+    typeInto(field, QStringLiteral("~/B/"));
+    QAbstractItemView* popup = completions(field);
+    ASSERT_TRUE(test::waitFor([&] { return popup->isVisible(); }));
+    QStringList offered;
+    for (int row = 0; row < popup->model()->rowCount(); ++row)
+        offered << popup->model()->index(row, 0).data().toString();
+    EXPECT_EQ(offered, QStringList{QStringLiteral("inner")});
+
+    typeInto(field, QStringLiteral("~/B/ot")); // other.csv is a file
+    pressKey(field, Qt::Key_Tab);
+    EXPECT_EQ(field->text(), QStringLiteral("~/B/ot"));
+    EXPECT_NE(window->focusWidget(), field);
+    EXPECT_TRUE(window->isVisible());
+}
+
+// Back and Forward (buttons, Alt+Left, Alt+Right) go through the folders shown in this dialog,
+// each disabled at its end; opening a folder after Back drops the folders ahead.
+TEST_F(SaveFileWindowTest, BackAndForwardGoThroughTheFoldersShown) {
+    auto window = open(QStringLiteral("A/kiru_data.csv"));
+    auto* back = part<QToolButton>(*window, "backButton");
+    auto* forward = part<QToolButton>(*window, "forwardButton");
+    const auto at = [&](const char* folder, bool backOn, bool forwardOn) {
+        EXPECT_EQ(window->folder(), path(QString::fromLatin1(folder)));
+        EXPECT_EQ(back->isEnabled(), backOn) << "Back in " << folder;
+        EXPECT_EQ(forward->isEnabled(), forwardOn) << "Forward in " << folder;
+    };
+    at("A", false, false);
+    typeInto(lookIn(*window), QStringLiteral("~/B"));
+    pressEnter(lookIn(*window));
+    doubleClick(*window, path(QStringLiteral("B/inner")));
+    QTest::mouseClick(part<QToolButton>(*window, "upButton"), Qt::LeftButton);
+    at("B", true, false); // A, B, B/inner, B
+
+    goThroughHistory(*window, Qt::Key_Left);
+    at("B/inner", true, true);
+    QTest::mouseClick(back, Qt::LeftButton);
+    at("B", true, true);
+    goThroughHistory(*window, Qt::Key_Left);
+    at("A", false, true);
+    QTest::keyClick(window.get(), Qt::Key_Left, Qt::AltModifier); // at the end: nothing
+    QTest::mouseClick(forward, Qt::LeftButton);
+    at("B", true, true);
+    goThroughHistory(*window, Qt::Key_Right);
+    at("B/inner", true, true);
+    goThroughHistory(*window, Qt::Key_Right);
+    at("B", true, false);
+
+    QTest::mouseClick(back, Qt::LeftButton);
+    QTest::mouseClick(back, Qt::LeftButton);
+    at("B", true, true); // the first B
+    choosePlace(*window, QStringLiteral("Home"));
+    at(".", true, false);
+    QTest::mouseClick(back, Qt::LeftButton);
+    at("B", true, true);
+
+    // Nothing of this saved, and the proposed name stayed.
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_NE(window->result(), QDialog::Accepted);
+    EXPECT_EQ(nameField(*window)->text(), QStringLiteral("kiru_data.csv"));
 }
 
 } // namespace
