@@ -65,14 +65,51 @@ PathCompleter::PathCompleter(QFileSystemModel* model, std::function<QString()> f
     const auto answered = [this] { m_awaitingListing = false; };
     connect(this, qOverload<const QString&>(&QCompleter::activated), this, answered);
     connect(this, qOverload<const QString&>(&QCompleter::highlighted), this, answered);
+    connect(this, qOverload<const QModelIndex&>(&QCompleter::highlighted), this,
+            [this](const QModelIndex& index) {
+                const auto* matches = qobject_cast<const QAbstractProxyModel*>(completionModel());
+                const QModelIndex entry =
+                    matches && index.model() == matches ? matches->mapToSource(index) : index;
+                m_highlighted = entry.isValid() ? pathFromIndex(entry) : QString();
+            });
+    // A listing that ends while the popup is open rebuilds the completions, which takes the
+    // popup's current row; the row the user highlighted is put back. (The popup is made
+    // first, so that it has reset itself when this runs.)
+    QAbstractItemView* shown = popup();
+    connect(completionModel(), &QAbstractItemModel::modelReset, this, [this, shown] {
+        if (m_highlighted.isEmpty() || !shown->isVisible() || shown->currentIndex().isValid())
+            return;
+        const int row = rowOf(m_highlighted);
+        if (row >= 0)
+            shown->setCurrentIndex(completionModel()->index(row, completionColumn()));
+    });
 }
 
 void PathCompleter::typed() {
     m_awaitingListing = true;
+    m_highlighted.clear();
+}
+
+bool PathCompleter::hasHighlight() const {
+    const auto* field = qobject_cast<const QLineEdit*>(widget());
+    return popup()->isVisible() &&
+           (popup()->currentIndex().isValid() ||
+            (!m_highlighted.isEmpty() && field != nullptr && field->text() == m_highlighted));
+}
+
+int PathCompleter::rowOf(const QString& completion) const {
+    const auto* matches = qobject_cast<const QAbstractProxyModel*>(completionModel());
+    for (int row = 0; matches != nullptr && row < matches->rowCount(); ++row) {
+        if (pathFromIndex(matches->mapToSource(matches->index(row, completionColumn()))) ==
+            completion)
+            return row;
+    }
+    return -1;
 }
 
 void PathCompleter::dismiss() {
     m_awaitingListing = false;
+    m_highlighted.clear();
     // The completer's own retry after a listing looks for the folder in the prefix.
     setCompletionPrefix(QString());
     if (QAbstractItemView* shown = popup())
@@ -84,6 +121,8 @@ bool PathCompleter::eventFilter(QObject* watched, QEvent* event) {
     // for it otherwise would make one, while the field's events go on).
     if (event->type() == QEvent::Show && watched != widget())
         m_awaitingListing = false;
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched != widget())
+        m_highlighted.clear(); // a popup opened or closed has nothing highlighted
     return QCompleter::eventFilter(watched, event);
 }
 

@@ -44,6 +44,11 @@ public:
     // What was typed is done with (the folder it named is shown): no popup, now or later.
     void dismiss();
 
+    // Whether the user highlighted a completion in the popup that is open, and the field still
+    // shows it. A listing that ends meanwhile rebuilds the completions, and the popup loses
+    // its current row; the highlight the user chose stays.
+    bool hasHighlight() const;
+
     // Whether the one completion of the prefix is the prefix itself.
     bool offersOnlyWhatIsTyped() const;
     // The entry at `row` of the completion model (the popup's row), with "/" after a folder.
@@ -56,9 +61,13 @@ private:
     // The folder the last name of `typed` is completed in, as an absolute path.
     QString absoluteFolderOf(const QString& typed) const;
 
+    // The popup's row that shows `completion`, or -1.
+    int rowOf(const QString& completion) const;
+
     QFileSystemModel* m_model;
     std::function<QString()> m_folder;
     bool m_awaitingListing = false;
+    QString m_highlighted; // the completion highlighted in the popup open now, if any
 };
 
 } // namespace kiru

@@ -497,12 +497,12 @@ bool SaveFileWindow::eventFilter(QObject* watched, QEvent* event) {
     if (isEnter(key)) {
         QAbstractItemView* folders = m_folderCompleter->popup();
         QAbstractItemView* names = m_nameCompleter->popup();
-        if (watched == folders && !folders->currentIndex().isValid()) {
+        if (watched == folders && !m_folderCompleter->hasHighlight()) {
             folders->hide();
             openTypedFolder();
             return true;
         }
-        if (watched == names && !names->currentIndex().isValid()) {
+        if (watched == names && !m_nameCompleter->hasHighlight()) {
             const bool asTheField =
                 m_nameCompleter->offersOnlyWhatIsTyped() || QFileInfo(typedPath()).isDir();
             names->hide();
