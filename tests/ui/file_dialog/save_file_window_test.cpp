@@ -738,6 +738,40 @@ TEST_F(SaveFileWindowTest, FieldsCompleteNamesAndTheCompletionsNeverSave) {
     }
 }
 
+// A listing that ends after the user highlighted a completion rebuilds the completions (the
+// model sorts the new entries in); the highlight stays, and Enter still only takes it. Here
+// the completer's model sorts while the entry is highlighted, as it does after a listing.
+TEST_F(SaveFileWindowTest, AHighlightOutlivesTheCompletionsRebuilt) {
+    enum Field { Name, LookIn };
+    struct Case {
+        Field field;
+        const char* typed;
+        const char* completed;
+    };
+    const Case cases[] = {{Name, "in", "inner"}, {LookIn, "~/B/in", "~/B/inner"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto window = open(QStringLiteral("B/kiru_data.csv"));
+        QLineEdit* field = c.field == Name ? nameField(*window) : lookIn(*window);
+        typeInto(field, QString::fromLatin1(c.typed));
+        QAbstractItemView* popup = completions(field);
+        ASSERT_TRUE(test::waitFor([&] { return popup->isVisible(); })) << "no completions offered";
+        pressKey(field, Qt::Key_Down);
+        ASSERT_EQ(field->text(), QString::fromLatin1(c.completed));
+        auto* listing = qobject_cast<QFileSystemModel*>(field->completer()->model());
+        ASSERT_NE(listing, nullptr);
+        listing->sort(0, Qt::DescendingOrder);
+        listing->sort(0, Qt::AscendingOrder);
+        EXPECT_TRUE(popup->currentIndex().isValid()) << "the highlight went";
+
+        pressKey(field, Qt::Key_Return);
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.completed));
+        EXPECT_FALSE(popup->isVisible());
+        EXPECT_TRUE(window->isVisible()) << "a completion saved";
+        EXPECT_EQ(window->folder(), path(QStringLiteral("B"))) << "a completion changed folder";
+    }
+}
+
 // "Look in" offers folders only; Tab with nothing to add moves on as usual.
 TEST_F(SaveFileWindowTest, LookInCompletesFoldersOnly) {
     auto window = open(QStringLiteral("A/kiru_data.csv"));
