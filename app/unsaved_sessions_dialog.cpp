@@ -2,12 +2,12 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "unsaved_sessions_dialog.h"
 
+#include "core/utf8_path.h"
 #include "ui/error/error_report.h"
 #include "ui_unsaved_sessions_dialog.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -125,8 +125,7 @@ void UnsavedSessionsDialog::saveSelected() {
 
 void UnsavedSessionsDialog::openSelected() {
     if (const UnsavedSession* session = selected()) {
-        const QString journal =
-            QFile::decodeName(QByteArray::fromStdString(session->journal.string()));
+        const QString journal = QString::fromStdString(utf8Name(session->journal));
         if (!m_view(journal)) {
             QMessageBox::warning(this, windowTitle(),
                                  QStringLiteral("kiru-view could not be started. The "

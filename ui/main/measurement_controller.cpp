@@ -8,7 +8,6 @@
 #include "ui/error/error_report.h"
 
 #include <QDir>
-#include <QFile>
 #include <utility>
 
 namespace kiru {
@@ -95,8 +94,7 @@ QString MeasurementController::journalPath() const {
         return m_journalPath;
     }
     const std::filesystem::path created = m_journal->createdPath();
-    return created.empty() ? m_journalPath
-                           : QFile::decodeName(QByteArray::fromStdString(created.string()));
+    return created.empty() ? m_journalPath : QString::fromStdString(utf8Name(created));
 }
 
 bool MeasurementController::flushJournal(int timeoutMs) {
@@ -124,7 +122,7 @@ bool MeasurementController::restoreJournal() {
         return false;
     }
     const std::filesystem::path path = std::exchange(m_freedJournal, {});
-    m_journalPath = QFile::decodeName(QByteArray::fromStdString(path.string()));
+    m_journalPath = QString::fromStdString(utf8Name(path));
     m_sessionStart = QDateTime();
     const std::uint64_t before = m_journal->flushedRows();
     m_journal->beginSession(path, m_programStart);
