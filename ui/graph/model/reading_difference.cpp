@@ -201,16 +201,16 @@ std::string rowsText(const ReadingRows& rows, std::size_t first, std::size_t las
     if (first > last || last >= rows.size())
         return out;
     out.reserve(out.size() + (last - first + 1) * 24);
-    char line[64];
+    const auto append = [&out](auto value, char after) {
+        char digits[24];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value);
+        out.append(digits, result.ptr);
+        out += after;
+    };
     for (std::size_t row = first; row <= last; ++row) {
-        char* at = line;
-        at = std::to_chars(at, line + sizeof line, row + 1).ptr;
-        *at++ = '\t';
-        at = std::to_chars(at, line + sizeof line, rows.sensorTimes[row]).ptr;
-        *at++ = '\t';
-        at = std::to_chars(at, line + sizeof line, rows.distances[row]).ptr;
-        *at++ = '\n';
-        out.append(line, at);
+        append(row + 1, '\t');
+        append(rows.sensorTimes[row], '\t');
+        append(rows.distances[row], '\n');
     }
     return out;
 }
