@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <thread>
 
 namespace kiru {
@@ -48,6 +49,29 @@ LoadedRecording loadRecording(const std::string& path, XAxis axis, const ReadPro
     loaded.content = readDataFile(path, progress);
     fillSeries(loaded.series, loaded.content, axis);
     return loaded;
+}
+
+std::optional<TimeOfDay> stampOf(std::string_view text) {
+    std::uint16_t fields[4];
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0 && (at == end || *at++ != ':'))
+            return std::nullopt;
+        unsigned value = 0;
+        const auto [next, error] = std::from_chars(at, end, value);
+        if (error != std::errc() || next == at || value > 0xFFFF)
+            return std::nullopt;
+        fields[i] = static_cast<std::uint16_t>(value);
+        at = next;
+    }
+    if (at != end)
+        return std::nullopt;
+    return TimeOfDay{fields[0], fields[1], fields[2], fields[3]};
+}
+
+std::pair<TimeOfDay, TimeOfDay> savedStamps(const DataFileContent& content, TimeOfDay now) {
+    return {stampOf(content.startTime).value_or(now), stampOf(content.endTime).value_or(now)};
 }
 
 QColor recordingColor(int index) {

@@ -4,10 +4,14 @@
 // A recording read from a data file, turned into the points of a chart series.
 
 #include "core/data_file_reader.h"
+#include "core/time_stamp.h"
 #include "ui/graph/model/point_series.h"
 
 #include <QColor>
+#include <optional>
 #include <span>
+#include <string_view>
+#include <utility>
 
 namespace kiru {
 
@@ -34,6 +38,15 @@ struct LoadedRecording {
 // large file; progress as for readDataFile. Throws DataFileReadError (and std::bad_alloc).
 LoadedRecording loadRecording(const std::string& path, XAxis axis,
                               const ReadProgress& progress = {});
+
+// A stamp of the Start or End line as the file has it ("09:05:03:7") read back; none for a
+// blank one (a journal not ended) or a field too large for the stamp.
+std::optional<TimeOfDay> stampOf(std::string_view text);
+
+// The Start and End lines of a file saved from a recording's rows: the recording's own, so
+// that the part of it tells which recording it comes from; a line the recording has blank
+// gets the time of day `now`.
+std::pair<TimeOfDay, TimeOfDay> savedStamps(const DataFileContent& content, TimeOfDay now);
 
 // The colour of the series with this index (0 for the first file): distinct for the first
 // eight, then repeating.
