@@ -30,7 +30,7 @@
 // the pointer): ChartGestures (view mode, drags, wheel, follow), ChartNote, ChartReadout,
 // StatisticsBox and ChartPicture. The parts add their keys to one ChartKeys table and their
 // entries to the context menu (contextMenu()); ChartTools hands them the chart's events and
-// places the overlays after each replot.
+// places the overlays after each replot. The chart's look is applyChartStyle (chart_style.h).
 
 #include "ui/graph/model/auto_range.h"
 #include "ui/graph/model/series_statistics.h"
