@@ -11,9 +11,12 @@
 //   flatness=<repaint at 10^7 / repaint at 10^3>
 //   series_flatness=<series drawing at 10^7 / series drawing at 10^3>
 //   speedup_1e7=<drawPolyline of every point / repaint, at 10^7>
+//   cursors_repaint_ratio=<repaint with cursors A and B and the difference box / without,
+//                          at 9,999,000 readings>
 // What bounds the two ratios from below is printed before them: the repaint with the
 // series hidden, the drawing of the already reduced 10^7 path alone, and the pixels
 // each series sets.
+#include "ui/graph/chart_tools.h"
 #include "ui/graph/device_path_painter.h"
 #include "ui/graph/graph_window.h"
 #include "ui/graph/series_plottable.h"
@@ -165,6 +168,67 @@ kiru::SeriesPlottable* prepare(kiru::GraphWindow& window) {
     return qobject_cast<kiru::SeriesPlottable*>(window.chart()->plottable(2));
 }
 
+// A store's worth of readings (9,999,000) in a window of their own, repainted by turns with
+// the cursors A and B and their difference box and without them. Also the cost of moving a
+// cursor by one reading (the statistics from A to B read every row between them) against a
+// repaint.
+void cursorsPass(const std::vector<double>& values) {
+    constexpr std::size_t kStore = 9'999'000;
+    std::vector<std::int32_t> times(kStore);
+    std::vector<std::int32_t> distances(kStore);
+    for (std::size_t i = 0; i < kStore; ++i) {
+        times[i] =
+            static_cast<std::int32_t>(830 + 330 * static_cast<std::int64_t>(i) % 2'000'000'000);
+        distances[i] = static_cast<std::int32_t>(values[i]);
+    }
+    kiru::GraphWindow window;
+    prepare(window);
+    window.setStoredReadings([&] { return kiru::ReadingRows{times, distances}; });
+    for (std::size_t i = 0; i < kStore; ++i)
+        window.addPoint(static_cast<double>(i), values[i]);
+    QCoreApplication::processEvents();
+    QCustomPlot* chart = window.chart();
+    kiru::ChartTools& tools = window.tools();
+    chart->replot(QCustomPlot::rpImmediateRefresh);
+    // Point 0 is the start point: reading x is point x + 1.
+    const auto placeBoth = [&] {
+        tools.placeCursor(kiru::ChartTools::Cursor::A, 0, kStore / 3 + 1);
+        tools.placeCursor(kiru::ChartTools::Cursor::B, 0, 2 * kStore / 3 + 1);
+    };
+    placeBoth();
+    chart->replot(QCustomPlot::rpImmediateRefresh); // the box's first figures
+    const auto repaint = [&] {
+        return medianMs(1, [&] { chart->replot(QCustomPlot::rpImmediateRefresh); });
+    };
+    std::vector<double> with, without;
+    for (int round = 0; round < 31; ++round) {
+        // By turns which one goes first.
+        for (const bool cursors : {round % 2 == 0, round % 2 != 0}) {
+            if (cursors)
+                placeBoth();
+            else
+                tools.removeCursors();
+            (cursors ? with : without).push_back(repaint());
+        }
+    }
+    placeBoth();
+    std::vector<double> steps;
+    for (int round = 0; round < 11; ++round)
+        steps.push_back(medianMs(1, [&] {
+            tools.moveCursor(round % 2 == 0 ? 1 : -1);
+            (void)tools.cursorDifference();
+        }));
+    const auto median = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    std::printf("cursors at 9999000 readings: repaint_ms without=%.3f with=%.3f  "
+                "step_of_a_cursor_ms=%.3f (A to B: %zu readings)  step_vs_repaint=%.2f\n",
+                median(without), median(with), median(steps), kStore / 3 + 1,
+                median(steps) / median(without));
+    std::printf("cursors_repaint_ratio=%.3f\n", median(with) / median(without));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -284,5 +348,6 @@ int main(int argc, char** argv) {
     std::printf("flatness=%.3f\n", median(repaintsBig) / median(repaintsSmall));
     std::printf("series_flatness=%.3f\n", median(seriesBig) / median(seriesSmall));
     std::printf("speedup_1e7=%.1f\n", full1e7 / repaint1e7);
+    cursorsPass(values);
     return 0;
 }

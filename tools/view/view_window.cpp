@@ -278,6 +278,11 @@ struct ViewWindow::Private {
     // The recording whose name in the legend lies at position, or -1.
     int legendEntryAt(QPoint position) const;
     void showLegendMenu(int index, QPoint globalPosition);
+    // The legend's entry of a series: greyed and struck through while hidden, bold while the
+    // cursors belong to it.
+    void styleLegendEntry(int index);
+    // The rows of a recording, for the cursors and the saves (point i is row i + 1).
+    void giveRows(std::size_t index, const Recording& recording);
 
     ViewWindow* window;
     QCustomPlot* chart;
@@ -310,6 +315,10 @@ ViewWindow::Private::Private(ViewWindow* owner, ReadRecording read)
     // The station's gestures and tools: zoom, pan, wheel, readout, follow, export, statistics;
     // the automatic range is the tools' own, over every series shown.
     tools = new ChartTools(chart);
+    // A file saved from a recording's rows carries the recording's own Start and End lines.
+    tools->setSaveStamps([this](std::size_t series) {
+        return savedStamps(recordings.at(series)->content, currentTimeOfDay());
+    });
     hint = new QCPItemText(chart);
     hint->setClipToAxisRect(false);
     hint->position->setType(QCPItemPosition::ptAxisRectRatio);
@@ -484,6 +493,7 @@ void ViewWindow::Private::add(const QString& path, const QString& name, DataFile
         return point < rows->sensorTimes.size() ? static_cast<double>(rows->sensorTimes[point])
                                                 : std::numeric_limits<double>::quiet_NaN();
     });
+    giveRows(recordings.size(), *recording);
     recordings.push_back(std::move(recording));
     hint->setVisible(false);
     chart->legend->setVisible(true);
@@ -510,6 +520,8 @@ void ViewWindow::Private::replace(Recording& recording, LoadedFile& loaded) {
             return point < rows->sensorTimes.size() ? static_cast<double>(rows->sensorTimes[point])
                                                     : std::numeric_limits<double>::quiet_NaN();
         });
+    giveRows(static_cast<std::size_t>(indexOf(recording.id)), recording);
+    tools->seriesRefilled(static_cast<std::size_t>(indexOf(recording.id)));
     for (const std::string& note : recording.content.notes)
         fprintf(stderr, "kiru-view: %s: %s\n", qPrintable(recording.path), note.c_str());
     chart->replot(QCustomPlot::rpQueuedReplot); // a zoomed view stays, an automatic one follows
@@ -554,6 +566,23 @@ void ViewWindow::Private::showLegendMenu(int index, QPoint globalPosition) {
             updateStatus();
         }
     });
+    QAction* cursorsOnFile = legendMenu->addAction(QStringLiteral("&Cursors on this file"));
+    cursorsOnFile->setObjectName(QStringLiteral("cursorsOnFileAction"));
+    cursorsOnFile->setToolTip(
+        QStringLiteral("Cursors A and B measure this file, whichever file is nearest the pointer"));
+    cursorsOnFile->setCheckable(true);
+    cursorsOnFile->setChecked(tools->chosenCursorSeries() == static_cast<std::size_t>(index));
+    QObject::connect(cursorsOnFile, &QAction::toggled, window, [this, id](bool on) {
+        const int now = indexOf(id);
+        if (now < 0)
+            return;
+        const std::optional<std::size_t> before = tools->chosenCursorSeries();
+        tools->chooseCursorSeries(on ? std::optional<std::size_t>(now) : std::nullopt);
+        if (before)
+            styleLegendEntry(static_cast<int>(*before));
+        styleLegendEntry(now);
+        chart->replot(QCustomPlot::rpQueuedReplot);
+    });
     legendMenu->addSeparator();
     QAction* removeFile = legendMenu->addAction(QStringLiteral("Re&move from the chart"));
     removeFile->setObjectName(QStringLiteral("removeFileAction"));
@@ -562,6 +591,26 @@ void ViewWindow::Private::showLegendMenu(int index, QPoint globalPosition) {
             window->removeSeries(now);
     });
     legendMenu->popup(globalPosition);
+}
+
+void ViewWindow::Private::styleLegendEntry(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= recordings.size())
+        return;
+    SeriesPlottable* plottable = recordings[static_cast<std::size_t>(index)]->plottable;
+    QCPPlottableLegendItem* item = chart->legend->itemWithPlottable(plottable);
+    if (item == nullptr)
+        return;
+    const bool shown = plottable->visible();
+    QFont font = item->font();
+    font.setStrikeOut(!shown);
+    font.setBold(tools->chosenCursorSeries() == static_cast<std::size_t>(index));
+    item->setFont(font);
+    item->setTextColor(shown ? Qt::black : Qt::gray);
+}
+
+void ViewWindow::Private::giveRows(std::size_t index, const Recording& recording) {
+    const DataFileContent* rows = &recording.content;
+    tools->setRows(index, [rows] { return ReadingRows{rows->sensorTimes, rows->distances}; });
 }
 
 ViewWindow::ViewWindow(QWidget* parent, ReadRecording read)
@@ -589,6 +638,20 @@ ViewWindow::ViewWindow(QWidget* parent, ReadRecording read)
     connect(m_ui->saveImageAction, &QAction::triggered, this,
             [this] { d->tools->saveImageInteractively(); });
     connect(m_ui->copyImageAction, &QAction::triggered, this, [this] { d->tools->copyImage(); });
+    connect(m_ui->saveReadingsInViewAction, &QAction::triggered, this,
+            [this] { d->tools->saveReadingsInViewInteractively(); });
+    connect(m_ui->saveReadingsBetweenCursorsAction, &QAction::triggered, this,
+            [this] { d->tools->saveReadingsBetweenCursorsInteractively(); });
+    connect(m_ui->copyTextAction, &QAction::triggered, this, [this] { d->tools->copyAsText(); });
+    connect(m_ui->copyReadingsAction, &QAction::triggered, this,
+            [this] { d->tools->copyReadingsBetweenCursors(); });
+    // What needs the cursors is offered while both are set.
+    connect(m_ui->fileMenu, &QMenu::aboutToShow, this, [this] {
+        const bool both = d->tools->readingsBetweenCursors().has_value();
+        m_ui->saveReadingsBetweenCursorsAction->setEnabled(both);
+        m_ui->copyReadingsAction->setEnabled(both);
+        m_ui->saveReadingsInViewAction->setEnabled(d->tools->readingsInView().has_value());
+    });
     connect(m_ui->sensorTimeAction, &QAction::toggled, this,
             [this](bool on) { setXAxis(on ? XAxis::SensorTime : XAxis::Index); });
     d->fillRecentMenu();
@@ -650,6 +713,9 @@ void ViewWindow::setXAxis(XAxis axis) {
     for (const auto& recording : d->recordings)
         fillSeries(recording->plottable->points(), recording->content, axis);
     QGuiApplication::restoreOverrideCursor();
+    // The same rows on another axis: the cursors stay on their readings.
+    for (std::size_t i = 0; i < d->recordings.size(); ++i)
+        d->tools->seriesRefilled(i);
     d->labelAxes();
     if (!kept) {
         showAll();
@@ -700,13 +766,7 @@ bool ViewWindow::isSeriesShown(int index) const {
 void ViewWindow::setSeriesShown(int index, bool shown) {
     SeriesPlottable* plottable = d->recordings.at(static_cast<std::size_t>(index))->plottable;
     plottable->setVisible(shown);
-    // A hidden file stays in the legend, greyed and struck through.
-    if (QCPPlottableLegendItem* item = d->chart->legend->itemWithPlottable(plottable)) {
-        QFont font = item->font();
-        font.setStrikeOut(!shown);
-        item->setFont(font);
-        item->setTextColor(shown ? Qt::black : Qt::gray);
-    }
+    d->styleLegendEntry(index);
     d->chart->replot(QCustomPlot::rpQueuedReplot);
 }
 

@@ -5,6 +5,7 @@
 // is. ChartTools owns it and hands it to each part (gestures, note, readout, statistics
 // box, picture); a part reaches the chart and the readings only through it.
 
+#include "ui/graph/model/reading_difference.h"
 #include "ui/graph/model/series_statistics.h"
 #include "ui/graph/series_plottable.h"
 
@@ -34,7 +35,14 @@ struct ChartSeries {
     std::function<std::size_t()> firstReading;
     std::function<double(std::size_t)> readingNumber;
 
+    // The rows of the data file behind the readings (their own values, which the cursors
+    // measure and the saves write; a series without them has no cursors), and the row of a
+    // reading point (the point's own index when not given).
+    std::function<ReadingRows()> rows;
+    std::function<std::size_t(std::size_t point)> rowOfPoint;
+
     std::size_t readingsFrom() const { return firstReading ? firstReading() : 0; }
+    std::size_t rowOf(std::size_t point) const { return rowOfPoint ? rowOfPoint(point) : point; }
     // The readings (not the points in front of them) whose x lies in [low, high].
     std::vector<PointRange> readingsWithXIn(double low, double high) const {
         return pointsFrom(pointsWithXIn(plottable->points(), low, high), readingsFrom());

@@ -95,8 +95,10 @@ ChartCursors::ChartCursors(ChartContext& context, std::function<void()> changed)
           context.chart, QStringLiteral("differenceBox"),
           QStringLiteral("QLabel { background: rgba(255,255,255,150); border: 1px solid #888;"
                          " padding: 3px 6px; font-family: monospace; font-size: 11px; }"))) {
-    for (QWidget* line : m_lines)
+    for (QWidget* line : m_lines) {
         line->installEventFilter(this);
+        line->lower(); // under the note, the readout and the boxes
+    }
     m_box->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     m_box->setCursor(Qt::OpenHandCursor);
     m_box->setToolTip(QStringLiteral("Drag to another corner"));

@@ -14,14 +14,16 @@ ChartKeys::ChartKeys(std::function<bool()> pointerOverChart)
 
 ChartKeys::~ChartKeys() = default;
 
-void ChartKeys::add(Qt::Key key, Qt::KeyboardModifiers modifiers, std::function<void()> act) {
-    m_bindings.push_back({key, modifiers, std::move(act)});
+void ChartKeys::add(Qt::Key key, Qt::KeyboardModifiers modifiers, std::function<void()> act,
+                    std::function<bool()> when) {
+    m_bindings.push_back({key, modifiers, std::move(act), std::move(when)});
 }
 
 const ChartKeys::Binding* ChartKeys::bindingOf(const QKeyEvent& event) const {
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
     for (const Binding& binding : m_bindings) {
-        if (binding.key == event.key() && binding.modifiers == modifiers)
+        if (binding.key == event.key() && binding.modifiers == modifiers &&
+            (!binding.when || binding.when()))
             return &binding;
     }
     return nullptr;

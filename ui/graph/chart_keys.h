@@ -20,8 +20,10 @@ public:
     explicit ChartKeys(std::function<bool()> pointerOverChart);
     ~ChartKeys() override;
 
-    // `key` with exactly `modifiers` (the keypad's aside) does `act`.
-    void add(Qt::Key key, Qt::KeyboardModifiers modifiers, std::function<void()> act);
+    // `key` with exactly `modifiers` (the keypad's aside) does `act`; with `when`, only
+    // while it holds (else the key is left to whoever else takes it).
+    void add(Qt::Key key, Qt::KeyboardModifiers modifiers, std::function<void()> act,
+             std::function<bool()> when = {});
     // Does what the key of a key press to the chart is for; false when it is none of them.
     bool keyPress(const QKeyEvent& event);
 
@@ -34,6 +36,7 @@ private:
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         std::function<void()> act;
+        std::function<bool()> when;
     };
     const Binding* bindingOf(const QKeyEvent& event) const;
 

@@ -3,15 +3,18 @@
 #include "ui/graph/chart_tools.h"
 
 #include "ui/graph/chart_context.h"
+#include "ui/graph/chart_cursors.h"
 #include "ui/graph/chart_gestures.h"
 #include "ui/graph/chart_keys.h"
 #include "ui/graph/chart_note.h"
 #include "ui/graph/chart_picture.h"
 #include "ui/graph/chart_readout.h"
+#include "ui/graph/readings_save.h"
 #include "ui/graph/series_plottable.h"
 #include "ui/graph/statistics_box.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -43,6 +46,8 @@ struct ChartTools::Private {
     ChartReadout readout;
     StatisticsBox statistics;
     ChartPicture picture;
+    ChartCursors cursors;
+    ReadingsSave saves;
     ChartKeys keys;
     QMenu* menu = nullptr;
 };
@@ -52,19 +57,23 @@ ChartTools::Private::Private(ChartTools* tools, QCustomPlot* chart)
       note(context, tools, [tools] { tools->showAll(); }), readout(context),
       statistics(context, [this] { updateOverlays(); }),
       picture(context, [this](QPainter& painter, QSize area) { paintOverlays(painter, area); }),
-      keys([this] { return pointerOverChart(); }) {
+      cursors(context, [this] { updateOverlays(); }), keys([this] { return pointerOverChart(); }) {
     // The chart's keys, gathered from the parts.
     gestures.addKeys(keys);
     picture.addKeys(keys);
+    cursors.addKeys(keys);
+    keys.add(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, [tools] { tools->copyAsText(); });
 }
 
 void ChartTools::Private::updateOverlays() {
     note.update(gestures.mode());
     statistics.update(note.rect());
+    cursors.update({note.rect(), statistics.rect()});
     updateReadout();
 }
 
 void ChartTools::Private::paintOverlays(QPainter& painter, QSize area) const {
+    cursors.paint(painter, true);
     statistics.paint(painter);
     readout.paint(painter, area);
 }
@@ -85,7 +94,7 @@ ChartTools::ChartTools(QCustomPlot* chart)
 ChartTools::~ChartTools() = default;
 
 void ChartTools::addSeries(SeriesPlottable* series, const QString& name, SensorTimeAt timeAt) {
-    d->context.series.push_back({series, name, std::move(timeAt), {}, {}, {}});
+    d->context.series.push_back({series, name, std::move(timeAt), {}, {}, {}, {}, {}});
 }
 
 void ChartTools::setReadings(std::size_t series, std::function<std::size_t()> firstReading,
@@ -109,7 +118,9 @@ void ChartTools::removeSeries(SeriesPlottable* series) {
         all.begin(), all.end(), [series](const ChartSeries& e) { return e.plottable == series; });
     if (entry == all.end())
         return;
+    const auto index = static_cast<std::size_t>(entry - all.begin());
     all.erase(entry);
+    d->cursors.seriesRemoved(index);
     d->readout.forget(); // its index may name another series now
     d->updateOverlays();
     d->context.requestReplot();
@@ -206,6 +217,179 @@ bool ChartTools::picturesIncludeOverlays() const {
     return d->picture.includeOverlays();
 }
 
+void ChartTools::setRows(std::size_t series, std::function<ReadingRows()> rows,
+                         std::function<std::size_t(std::size_t point)> rowOf) {
+    if (series < d->context.series.size()) {
+        d->context.series[series].rows = std::move(rows);
+        d->context.series[series].rowOfPoint = std::move(rowOf);
+    }
+}
+
+void ChartTools::seriesRefilled(std::size_t series) {
+    d->cursors.seriesRefilled(series);
+}
+
+bool ChartTools::placeCursorAt(Cursor cursor, QPointF at) {
+    return d->cursors.placeAt(cursor, at);
+}
+
+bool ChartTools::placeCursor(Cursor cursor, std::size_t series, std::size_t point) {
+    return d->cursors.place(cursor, series, point);
+}
+
+void ChartTools::moveCursor(int readings) {
+    d->cursors.step(readings);
+}
+
+void ChartTools::removeCursors() {
+    d->cursors.removeAll();
+}
+
+std::optional<std::size_t> ChartTools::cursorPoint(Cursor cursor) const {
+    return d->cursors.point(cursor);
+}
+
+std::optional<std::size_t> ChartTools::cursorSeries() const {
+    return d->cursors.series();
+}
+
+void ChartTools::chooseCursorSeries(std::optional<std::size_t> series) {
+    d->cursors.chooseSeries(series);
+}
+
+std::optional<std::size_t> ChartTools::chosenCursorSeries() const {
+    return d->cursors.chosenSeries();
+}
+
+std::optional<ReadingDifference> ChartTools::cursorDifference() const {
+    return d->cursors.difference();
+}
+
+QString ChartTools::differenceText() const {
+    return d->cursors.boxText();
+}
+
+bool ChartTools::isDifferenceShown() const {
+    return d->cursors.isBoxShown();
+}
+
+Qt::Corner ChartTools::differenceCorner() const {
+    return d->cursors.boxCorner();
+}
+
+void ChartTools::setDifferenceCorner(Qt::Corner corner) {
+    d->cursors.setBoxCorner(corner);
+    d->updateOverlays();
+}
+
+QString ChartTools::copyText() const {
+    if (d->cursors.bothSet())
+        return d->cursors.differenceTable();
+    // The statistics of every series shown, one line each.
+    const std::vector<SeriesStatistics> all = statisticsInView();
+    const std::vector<ChartSeries>& series = d->context.series;
+    const bool withFile = series.size() > 1;
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t s = 0; s < all.size(); ++s) {
+        if (!series[s].plottable->visible())
+            continue;
+        const QString name =
+            series[s].name.isEmpty() ? QStringLiteral("series %1").arg(s + 1) : series[s].name;
+        rows.push_back(statisticsValues(all[s], withFile ? name.toStdString() : std::string()));
+    }
+    return QString::fromStdString(tabSeparated(statisticsNames(withFile), rows));
+}
+
+void ChartTools::copyAsText() const {
+    QApplication::clipboard()->setText(copyText());
+}
+
+QString ChartTools::readingsBetweenCursorsText() const {
+    return d->cursors.readingsTable();
+}
+
+void ChartTools::copyReadingsBetweenCursors() const {
+    const QString text = readingsBetweenCursorsText();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+std::optional<ChartTools::RowSpan> ChartTools::readingsInView() const {
+    const std::vector<ChartSeries>& all = d->context.series;
+    std::optional<std::size_t> s = d->cursors.series();
+    if (!s)
+        s = d->cursors.chosenSeries();
+    for (std::size_t i = 0; !s && i < all.size(); ++i) {
+        if (all[i].plottable->visible() && all[i].rows)
+            s = i;
+    }
+    if (!s || *s >= all.size() || !all[*s].rows)
+        return std::nullopt;
+    const ChartSeries& entry = all[*s];
+    const QCPRange x = d->context.chart->xAxis->range();
+    const std::size_t rowCount = entry.rows().size();
+    std::optional<RowSpan> span;
+    for (const PointRange& range : entry.readingsWithXIn(x.lower, x.upper)) {
+        for (const std::size_t point : {range.first, range.last - 1}) {
+            const std::size_t row = entry.rowOf(point);
+            if (row >= rowCount)
+                continue;
+            if (!span)
+                span = RowSpan{*s, row, row};
+            span->first = std::min(span->first, row);
+            span->last = std::max(span->last, row);
+        }
+    }
+    return span;
+}
+
+std::optional<ChartTools::RowSpan> ChartTools::readingsBetweenCursors() const {
+    const std::optional<ReadingDifference> difference = d->cursors.difference();
+    if (!difference)
+        return std::nullopt;
+    return RowSpan{*d->cursors.series(), std::min(difference->rowA, difference->rowB),
+                   std::max(difference->rowA, difference->rowB)};
+}
+
+void ChartTools::setSaveStamps(
+    std::function<std::pair<TimeOfDay, TimeOfDay>(std::size_t series)> stamps) {
+    d->saves.setStamps(std::move(stamps));
+}
+
+QString ChartTools::saveReadings(const QString& path, const RowSpan& rows) {
+    if (rows.series >= d->context.series.size() || !d->context.series[rows.series].rows)
+        return QStringLiteral("There are no readings to save.");
+    const QString error = d->saves.save(path, d->context.series[rows.series].rows(), rows.first,
+                                        rows.last, rows.series);
+    if (error.isEmpty())
+        emit readingsSaved(path, rows.series, rows.first, rows.last);
+    return error;
+}
+
+namespace {
+
+void saveInteractively(ChartTools& tools, ReadingsSave& saves, const ChartContext& context,
+                       ReadingsSave::What what, const std::optional<ChartTools::RowSpan>& rows) {
+    if (!rows)
+        return;
+    const ChartSeries& entry = context.series[rows->series];
+    const std::optional<QString> path = saves.saveInteractively(
+        context.chart, what, entry.rows(), rows->first, rows->last, rows->series);
+    if (path)
+        emit tools.readingsSaved(*path, rows->series, rows->first, rows->last);
+}
+
+} // namespace
+
+void ChartTools::saveReadingsInViewInteractively() {
+    saveInteractively(*this, d->saves, d->context, ReadingsSave::What::InView, readingsInView());
+}
+
+void ChartTools::saveReadingsBetweenCursorsInteractively() {
+    saveInteractively(*this, d->saves, d->context, ReadingsSave::What::BetweenCursors,
+                      readingsBetweenCursors());
+}
+
 // The context menu, gathered from the parts: the view, the statistics, then the pictures.
 QMenu* ChartTools::contextMenu() {
     if (!d->menu)
@@ -216,6 +400,19 @@ QMenu* ChartTools::contextMenu() {
     d->statistics.addMenuActions(menu, [this] { setStatisticsShown(!isStatisticsShown()); });
     menu->addSeparator();
     d->picture.addMenuActions(menu);
+    menu->addSeparator();
+    d->cursors.addMenuActions(menu, d->context.pointer);
+    addChartAction(menu, QStringLiteral("Copy as text"),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] { copyAsText(); });
+    addChartAction(menu, QStringLiteral("Copy readings A–B"), {}, [this] {
+        copyReadingsBetweenCursors();
+    })->setEnabled(d->cursors.bothSet());
+    addChartAction(menu, QStringLiteral("Save readings in view..."), {}, [this] {
+        saveReadingsInViewInteractively();
+    })->setEnabled(readingsInView().has_value());
+    addChartAction(menu, QStringLiteral("Save readings A–B..."), {}, [this] {
+        saveReadingsBetweenCursorsInteractively();
+    })->setEnabled(d->cursors.bothSet());
     return menu;
 }
 

@@ -18,7 +18,12 @@
 //             or without the statistics and the readout;
 //   statistics of the readings in view (count, min, max, mean, standard deviation, sensor
 //             time span, median step and jumps of the sensor clock), in a translucent box
-//             that can be dragged to another corner of the plot.
+//             that can be dragged to another corner of the plot;
+//   cursors   A and B on readings (keys A and B at the pointer, Left/Right, Shift+Left/Right,
+//             Delete, a drag of a line) and the difference box of what they measure;
+//   text      Ctrl+Shift+C copies the difference box (or without cursors the statistics)
+//             as tab-separated text; "Copy readings A–B" the rows between the cursors;
+//   save      the readings in view or from A to B as a data file, renumbered from 1.
 //
 // Only readings count: points the owner puts in front of the readings of a series (see
 // setReadings) are drawn, but neither read out nor counted.
@@ -32,7 +37,9 @@
 // entries to the context menu (contextMenu()); ChartTools hands them the chart's events and
 // places the overlays after each replot. The chart's look is applyChartStyle (chart_style.h).
 
+#include "core/time_stamp.h"
 #include "ui/graph/model/auto_range.h"
+#include "ui/graph/model/reading_difference.h"
 #include "ui/graph/model/series_statistics.h"
 
 #include <QImage>
@@ -43,6 +50,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QCustomPlot;
@@ -87,6 +95,15 @@ public:
     // reading and point i is reading i + 1.
     void setReadings(std::size_t series, std::function<std::size_t()> firstReading,
                      std::function<double(std::size_t point)> readingNumber);
+    // The rows of the data file behind a series' readings: their own values, which the
+    // cursors measure and the saves write, whatever the chart draws (a smoothed value).
+    // rowOf gives the row (index into rows) of a reading point; without it, the point's own
+    // index. A series without rows takes no cursors.
+    void setRows(std::size_t series, std::function<ReadingRows()> rows,
+                 std::function<std::size_t(std::size_t point)> rowOf = {});
+    // The points of a series were made anew from the same rows (another X axis, the file
+    // read again): the cursors stay on their rows where these are still there.
+    void seriesRefilled(std::size_t series);
     // The ranges of ViewMode::Automatic; without one, the bounds of the visible series.
     void setAutomaticRange(std::function<ViewRanges()> automatic);
     // How the readout names the reading's number and its value ("reading"/"distance" by
@@ -136,11 +153,68 @@ public:
     void setPicturesIncludeOverlays(bool on);
     bool picturesIncludeOverlays() const;
 
+    // The cursors A and B, each on a reading of one series (see chart_cursors.h).
+    enum class Cursor { A, B };
+    // On the reading nearest to the pixel `at` (keys A and B at the pointer).
+    bool placeCursorAt(Cursor cursor, QPointF at);
+    bool placeCursor(Cursor cursor, std::size_t series, std::size_t point);
+    // Moves the cursor placed last by `readings` (Left/Right: 1, with Shift: 10).
+    void moveCursor(int readings);
+    void removeCursors();
+    std::optional<std::size_t> cursorPoint(Cursor cursor) const;
+    std::optional<std::size_t> cursorSeries() const;
+    // The series the cursors belong to (kiru-view's legend); none: the one nearest the
+    // pointer when a cursor is put down.
+    void chooseCursorSeries(std::optional<std::size_t> series);
+    std::optional<std::size_t> chosenCursorSeries() const;
+    // What A and B measure, of the readings' own values; none unless both are set.
+    std::optional<ReadingDifference> cursorDifference() const;
+    // The difference box's text; empty while no cursor is set.
+    QString differenceText() const;
+    bool isDifferenceShown() const;
+    Qt::Corner differenceCorner() const;
+    void setDifferenceCorner(Qt::Corner corner);
+
+    // What Ctrl+Shift+C copies: the difference box with both cursors set, else the
+    // statistics of the view, as tab-separated text (a line of names, a line of values
+    // per series; "." as the decimal point, no thousands separators).
+    QString copyText() const;
+    void copyAsText() const;
+    // The rows from A to B as the data file has them (row, sensor time, distance),
+    // tab-separated; empty unless both cursors are set.
+    QString readingsBetweenCursorsText() const;
+    void copyReadingsBetweenCursors() const;
+
+    // Rows [first, last] (indices into the series' rows) of a series.
+    struct RowSpan {
+        std::size_t series = 0;
+        std::size_t first = 0;
+        std::size_t last = 0;
+    };
+    // The readings the X axis shows, of the series the cursors are on, else the chosen
+    // one, else the first one shown; none when there is no reading in view.
+    std::optional<RowSpan> readingsInView() const;
+    std::optional<RowSpan> readingsBetweenCursors() const;
+    // The Start and End lines of a saved file for a series; without them, the time of the
+    // save in both.
+    void setSaveStamps(std::function<std::pair<TimeOfDay, TimeOfDay>(std::size_t series)> stamps);
+    // Writes the rows as a data file in the station's layout, renumbered from 1; an empty
+    // string, or the message. Tells readingsSaved.
+    QString saveReadings(const QString& path, const RowSpan& rows);
+    // "Save readings in view..." and "Save readings A–B...": ask for the name, save, and
+    // tell of a failure in a message box.
+    void saveReadingsInViewInteractively();
+    void saveReadingsBetweenCursorsInteractively();
+
     // The context menu (rebuilt each time it opens); owned by the tools.
     QMenu* contextMenu();
 
 signals:
     void viewModeChanged(kiru::ChartTools::ViewMode mode);
+    // A data file was written at path with the rows [firstRow, lastRow] of a series (its
+    // row 1 is firstRow): where what belongs to those rows is saved beside it (markers).
+    void readingsSaved(const QString& path, std::size_t series, std::size_t firstRow,
+                       std::size_t lastRow);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -68,6 +68,7 @@ struct GraphWindow::Private {
     SeriesPlottable* measurementSeries;
     ChartTools* tools;
     std::function<std::span<const std::int32_t>()> sensorTimes;
+    std::function<ReadingRows()> storedReadings;
     // The measurement series' points before this one are the initial segment or the start
     // point, not readings.
     std::size_t firstReading = 0;
@@ -96,6 +97,14 @@ GraphWindow::Private::Private(GraphWindow* owner) : window(owner), chart(new QCu
     tools->setReadings(
         0, [this] { return firstReading; },
         [this](std::size_t point) { return measurementSeries->points().at(point).x + 1.0; });
+    // The cursors and the saves read the store's rows: reading x is row x.
+    tools->setRows(
+        0, [this] { return storedReadings ? storedReadings() : ReadingRows{}; },
+        [this](std::size_t point) {
+            const double x = measurementSeries->points().at(point).x;
+            return x >= 0.0 && x == std::floor(x) ? static_cast<std::size_t>(x)
+                                                  : std::numeric_limits<std::size_t>::max();
+        });
     tools->setAutomaticRange([this] { return automaticRanges(); });
 
     frameTimer.setSingleShot(true);
@@ -234,6 +243,10 @@ std::size_t GraphWindow::measurementPointCount() const {
 
 void GraphWindow::setSensorTimes(std::function<std::span<const std::int32_t>()> sensorTimes) {
     d->sensorTimes = std::move(sensorTimes);
+}
+
+void GraphWindow::setStoredReadings(std::function<ReadingRows()> readings) {
+    d->storedReadings = std::move(readings);
 }
 
 QCustomPlot* GraphWindow::chart() const {

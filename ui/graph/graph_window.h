@@ -4,6 +4,7 @@
 // The maximized chart window with its measurement, marker and bar series.
 
 #include "core/acquisition.h"
+#include "ui/graph/model/reading_difference.h"
 
 #include <QPointF>
 #include <QVector>
@@ -46,6 +47,9 @@ public:
     // The sensor times of the readings, reading x at index x (the store's, read when
     // the readout or the statistics need them).
     void setSensorTimes(std::function<std::span<const std::int32_t>()> sensorTimes);
+    // The readings as the store keeps them, reading x at index x: their own values, which
+    // the cursors measure and "Save readings..." writes, whatever the chart draws.
+    void setStoredReadings(std::function<ReadingRows()> readings);
 
     QCustomPlot* chart() const;
     ChartTools& tools() const;

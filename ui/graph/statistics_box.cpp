@@ -47,6 +47,10 @@ StatisticsBox::StatisticsBox(const ChartContext& context, std::function<void()> 
     m_label->installEventFilter(this);
 }
 
+QRect StatisticsBox::rect() const {
+    return m_label->isHidden() ? QRect() : m_label->geometry();
+}
+
 std::vector<SeriesStatistics> StatisticsBox::statisticsInView() const {
     const QCPRange x = m_context.chart->xAxis->range();
     std::vector<SeriesStatistics> all;

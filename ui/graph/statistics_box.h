@@ -33,6 +33,8 @@ public:
     void setShown(bool shown) { m_shown = shown; }
     bool isShown() const { return m_shown; }
     Qt::Corner corner() const { return m_corner; }
+    // Where the box is; empty while it is hidden.
+    QRect rect() const;
     void setCorner(Qt::Corner corner) { m_corner = corner; }
 
     // Fills and places the box (below `note` where they share a corner), or hides it.

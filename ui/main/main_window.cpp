@@ -9,6 +9,7 @@
 #include "measurement_controller.h"
 #include "serial/serial_link.h"
 #include "ui/error/error_report.h"
+#include "ui/graph/chart_tools.h"
 #include "ui/graph/graph_window.h"
 #include "ui/help/help_window.h"
 #include "ui/setup/serial_setup_dialog.h"
@@ -142,8 +143,19 @@ MainWindow::~MainWindow() {
 void MainWindow::attachWindows(GraphWindow* graph, HelpWindow* help) {
     m_graph->attach(graph);
     m_help = help;
-    if (graph) // the chart's readout and statistics read the store's sensor times
+    // The chart's readout, statistics and cursors read the store.
+    if (graph) {
         graph->setSensorTimes([this] { return m_measurement->store().sensorTimes(); });
+        graph->setStoredReadings([this] {
+            const SampleStore& store = m_measurement->store();
+            return ReadingRows{store.sensorTimes(), store.distances()};
+        });
+        // A file of readings saved from the chart carries the start line of the data file
+        // and the time of its save, as "Save data to file" writes them.
+        graph->tools().setSaveStamps([this](std::size_t) {
+            return std::pair{m_startStamp, currentTimeOfDay()};
+        });
+    }
 }
 
 void MainWindow::applyFieldLook() {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // Saves pictures of the station's four windows into a folder: the main window measuring
-// from the simulated sensor, the port setup dialog, the graph window and the help window.
+// from the simulated sensor, the port setup dialog, the graph window (also with its tools
+// and with the cursors) and the help window.
 // Run it on a real or virtual X display (scripts/screenshots uses xvfb-run).
 #include "serial/serial_settings.h"
 #include "tests/support/window_driver.h"
@@ -86,15 +87,29 @@ int main(int argc, char** argv) {
         chart->replot();
         const double x = std::round(chart->xAxis->pixelToCoord(middle.x() + plot.width() / 6));
         QMouseEvent move(QEvent::MouseMove, QPointF(chart->xAxis->coordToPixel(x), middle.y()),
-                         chart->mapToGlobal(middle), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
+                         chart->mapToGlobal(middle), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(chart, &move);
     });
     QTimer::singleShot(7200, &window, [&] {
         check(save(&graph, folder, "graph_tools.png"));
+        // The cursors A and B on two readings of the zoomed view, with their difference
+        // box; the readout gone with the pointer.
+        QCustomPlot* chart = graph.chart();
+        const QRect plot = chart->axisRect()->rect();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(chart, &leave);
+        graph.tools().setStatisticsShown(false);
+        graph.tools().placeCursorAt(ChartTools::Cursor::A,
+                                    QPointF(plot.left() + plot.width() * 0.25, plot.center().y()));
+        graph.tools().placeCursorAt(ChartTools::Cursor::B,
+                                    QPointF(plot.left() + plot.width() * 0.7, plot.center().y()));
+        chart->replot();
+    });
+    QTimer::singleShot(7800, &window, [&] {
+        check(save(&graph, folder, "graph_cursors.png"));
         test::child<QAction>(window, "portHelpAction")->trigger();
     });
-    QTimer::singleShot(8200, &window, [&] {
+    QTimer::singleShot(8800, &window, [&] {
         check(save(&help, folder, "help_window.png"));
         app.quit();
     });
