@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <qcustomplot.h>
@@ -368,26 +369,37 @@ QString ChartTools::saveReadings(const QString& path, const RowSpan& rows) {
 
 namespace {
 
+// Asks for the name, then saves the rows `rows` gives now: what a modal dialog lets happen
+// meanwhile (a file read again, the cursors moved) counts.
 void saveInteractively(ChartTools& tools, ReadingsSave& saves, const ChartContext& context,
-                       ReadingsSave::What what, const std::optional<ChartTools::RowSpan>& rows) {
-    if (!rows)
+                       ReadingsSave::What what,
+                       const std::function<std::optional<ChartTools::RowSpan>()>& rows) {
+    if (!rows())
         return;
-    const ChartSeries& entry = context.series[rows->series];
-    const std::optional<QString> path = saves.saveInteractively(
-        context.chart, what, entry.rows(), rows->first, rows->last, rows->series);
-    if (path)
-        emit tools.readingsSaved(*path, rows->series, rows->first, rows->last);
+    const std::optional<QString> path = saves.ask(context.chart, what);
+    if (!path)
+        return;
+    const std::optional<ChartTools::RowSpan> span = rows();
+    if (!span || span->series >= context.series.size() || !context.series[span->series].rows) {
+        QMessageBox::warning(context.chart, QStringLiteral("Save readings"),
+                             QStringLiteral("The readings to save are no longer there."));
+        return;
+    }
+    if (saves.saveAsked(context.chart, what, *path, context.series[span->series].rows(),
+                        span->first, span->last, span->series))
+        emit tools.readingsSaved(*path, span->series, span->first, span->last);
 }
 
 } // namespace
 
 void ChartTools::saveReadingsInViewInteractively() {
-    saveInteractively(*this, d->saves, d->context, ReadingsSave::What::InView, readingsInView());
+    saveInteractively(*this, d->saves, d->context, ReadingsSave::What::InView,
+                      [this] { return readingsInView(); });
 }
 
 void ChartTools::saveReadingsBetweenCursorsInteractively() {
     saveInteractively(*this, d->saves, d->context, ReadingsSave::What::BetweenCursors,
-                      readingsBetweenCursors());
+                      [this] { return readingsBetweenCursors(); });
 }
 
 // The context menu, gathered from the parts: the view, the statistics, then the pictures.

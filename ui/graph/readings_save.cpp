@@ -74,23 +74,23 @@ QString ReadingsSave::save(const QString& path, const ReadingRows& rows, std::si
     return {};
 }
 
-std::optional<QString> ReadingsSave::saveInteractively(QWidget* parent, What what,
-                                                       const ReadingRows& rows, std::size_t first,
-                                                       std::size_t last, std::size_t series) {
-    SaveFileDialog& dialog = what == What::InView ? m_inViewDialog : m_betweenDialog;
-    const QString title = titleOf(what);
-    const std::optional<QString> path = dialog.ask(parent);
-    if (!path)
-        return std::nullopt;
+std::optional<QString> ReadingsSave::ask(QWidget* parent, What what) {
+    return (what == What::InView ? m_inViewDialog : m_betweenDialog).ask(parent);
+}
+
+bool ReadingsSave::saveAsked(QWidget* parent, What what, const QString& path,
+                             const ReadingRows& rows, std::size_t first, std::size_t last,
+                             std::size_t series) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor); // a long recording takes a while
-    const QString error = save(*path, rows, first, last, series);
+    const QString error = save(path, rows, first, last, series);
     QGuiApplication::restoreOverrideCursor();
     if (!error.isEmpty()) {
-        QMessageBox::warning(parent, title, error);
-        return std::nullopt;
+        QMessageBox::warning(parent, titleOf(what), error);
+        return false;
     }
-    dialog.remember(*path); // proposed again only once it was written
-    return path;
+    // Proposed again only once it was written.
+    (what == What::InView ? m_inViewDialog : m_betweenDialog).remember(path);
+    return true;
 }
 
 } // namespace kiru

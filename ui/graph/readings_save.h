@@ -36,11 +36,13 @@ public:
     // What is saved: the dialog's title and the name it proposes at first differ, and each
     // proposes the last file it wrote.
     enum class What { InView, BetweenCursors };
-    // Asks for the name, saves there and tells of a failure in a message box; the path
-    // written, or none.
-    std::optional<QString> saveInteractively(QWidget* parent, What what, const ReadingRows& rows,
-                                             std::size_t first, std::size_t last,
-                                             std::size_t series);
+    // Asks for the name; none when the user cancelled.
+    std::optional<QString> ask(QWidget* parent, What what);
+    // Saves at path, which ask gave, and tells of a failure in a message box; true when the
+    // file was written (the dialog proposes it from then on). The rows are read only now:
+    // while the dialog was open, a file may have been read again.
+    bool saveAsked(QWidget* parent, What what, const QString& path, const ReadingRows& rows,
+                   std::size_t first, std::size_t last, std::size_t series);
 
 private:
     Stamps m_stamps;
