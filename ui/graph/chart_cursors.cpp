@@ -57,7 +57,6 @@ public:
     CursorLine(QWidget* parent, ChartCursors::Cursor cursor) : QWidget(parent), m_cursor(cursor) {
         setObjectName(cursor == ChartCursors::Cursor::A ? QStringLiteral("cursorA")
                                                         : QStringLiteral("cursorB"));
-        setAttribute(Qt::WA_TranslucentBackground);
         setCursor(Qt::SizeHorCursor);
         setMouseTracking(true); // the pointer over the line is still over the chart
         setToolTip(QStringLiteral("Cursor %1: drag it along the readings").arg(letterOf(cursor)));
@@ -395,8 +394,11 @@ void ChartCursors::updateBox(const std::vector<QRect>& avoid) {
         m_box->hide();
         return;
     }
-    m_box->setText(boxText());
-    m_box->adjustSize();
+    // Laid out anew only when its text changed: a repaint leaves it as it is.
+    if (const QString text = boxText(); text != m_box->text() || m_box->isHidden()) {
+        m_box->setText(text);
+        m_box->adjustSize();
+    }
     if (!m_boxGrip) {
         const QRect plot = m_context.plotRect();
         const QSize box = m_box->size();
