@@ -200,8 +200,12 @@ void SpectrumWindow::Private::start(SpectrumReadings newReadings) {
         QStringLiteral("Reading the %1 readings in view%2…").arg(count(inputCount), of));
     ui.progressLabel->setText(QStringLiteral("Reading the readings…"));
     showProgress(true);
-    if (!readings.series || !readings.timeAt) {
-        stop(QStringLiteral("The chart holds no readings with sensor times."));
+    if (!readings.series || inputCount == 0) {
+        stop(QStringLiteral("No readings in view: no spectrum."));
+        return;
+    }
+    if (!readings.timeAt) {
+        stop(QStringLiteral("The readings in view have no sensor times: no spectrum."));
         return;
     }
     readingsGeneration = readings.series->points().generation();
