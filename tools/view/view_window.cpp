@@ -583,6 +583,7 @@ ViewWindow::ViewWindow(QWidget* parent, ReadRecording read)
     connect(m_ui->showAllAction, &QAction::triggered, this, [this] { showAll(); });
     connect(m_ui->statisticsAction, &QAction::toggled, this,
             [this](bool on) { d->tools->setStatisticsShown(on); });
+    connect(m_ui->spectrumAction, &QAction::triggered, this, [this] { d->tools->openSpectrum(); });
     // The chart's context menu switches the statistics too.
     connect(m_ui->viewMenu, &QMenu::aboutToShow, this,
             [this] { m_ui->statisticsAction->setChecked(d->tools->isStatisticsShown()); });

@@ -8,6 +8,7 @@
 #include "ui/graph/chart_note.h"
 #include "ui/graph/chart_picture.h"
 #include "ui/graph/chart_readout.h"
+#include "ui/graph/chart_spectrum.h"
 #include "ui/graph/series_plottable.h"
 #include "ui/graph/statistics_box.h"
 
@@ -43,6 +44,7 @@ struct ChartTools::Private {
     ChartReadout readout;
     StatisticsBox statistics;
     ChartPicture picture;
+    ChartSpectrum spectrum;
     ChartKeys keys;
     QMenu* menu = nullptr;
 };
@@ -52,10 +54,11 @@ ChartTools::Private::Private(ChartTools* tools, QCustomPlot* chart)
       note(context, tools, [tools] { tools->showAll(); }), readout(context),
       statistics(context, [this] { updateOverlays(); }),
       picture(context, [this](QPainter& painter, QSize area) { paintOverlays(painter, area); }),
-      keys([this] { return pointerOverChart(); }) {
+      spectrum(context), keys([this] { return pointerOverChart(); }) {
     // The chart's keys, gathered from the parts.
     gestures.addKeys(keys);
     picture.addKeys(keys);
+    spectrum.addKeys(keys);
 }
 
 void ChartTools::Private::updateOverlays() {
@@ -206,7 +209,13 @@ bool ChartTools::picturesIncludeOverlays() const {
     return d->picture.includeOverlays();
 }
 
-// The context menu, gathered from the parts: the view, the statistics, then the pictures.
+SpectrumWindow* ChartTools::openSpectrum() {
+    d->spectrum.open();
+    return d->spectrum.window();
+}
+
+// The context menu, gathered from the parts: the view, the statistics and the spectrum,
+// then the pictures.
 QMenu* ChartTools::contextMenu() {
     if (!d->menu)
         d->menu = new QMenu(d->context.chart);
@@ -214,6 +223,7 @@ QMenu* ChartTools::contextMenu() {
     menu->clear();
     d->gestures.addMenuActions(menu);
     d->statistics.addMenuActions(menu, [this] { setStatisticsShown(!isStatisticsShown()); });
+    d->spectrum.addMenuActions(menu);
     menu->addSeparator();
     d->picture.addMenuActions(menu);
     return menu;

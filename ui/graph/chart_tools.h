@@ -16,6 +16,8 @@
 //   export    PNG, SVG or PDF file, or the clipboard, at the chart's size or another,
 //             looking like the window (a larger picture is the window scaled up), with
 //             or without the statistics and the readout;
+//   spectrum  S or the context menu: the amplitude spectrum of the readings in view of the
+//             first series that has any, in a window of its own (spectrum_window.h);
 //   statistics of the readings in view (count, min, max, mean, standard deviation, sensor
 //             time span, median step and jumps of the sensor clock), in a translucent box
 //             that can be dragged to another corner of the plot.
@@ -28,7 +30,7 @@
 //
 // ChartTools is the façade of small parts that share a ChartContext (the chart, the series,
 // the pointer): ChartGestures (view mode, drags, wheel, follow), ChartNote, ChartReadout,
-// StatisticsBox and ChartPicture. The parts add their keys to one ChartKeys table and their
+// StatisticsBox, ChartPicture and ChartSpectrum. The parts add their keys to one ChartKeys table and their
 // entries to the context menu (contextMenu()); ChartTools hands them the chart's events and
 // places the overlays after each replot. The chart's look is applyChartStyle (chart_style.h).
 
@@ -51,6 +53,7 @@ class QMenu;
 namespace kiru {
 
 class SeriesPlottable;
+class SpectrumWindow;
 
 class ChartTools : public QObject {
     Q_OBJECT
@@ -135,6 +138,10 @@ public:
     // box and the readout (off at first).
     void setPicturesIncludeOverlays(bool on);
     bool picturesIncludeOverlays() const;
+
+    // Opens the spectrum of the readings in view (key S) and returns its window, which
+    // belongs to the chart's window.
+    SpectrumWindow* openSpectrum();
 
     // The context menu (rebuilt each time it opens); owned by the tools.
     QMenu* contextMenu();

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "ui/graph/spectrum_window.h"
 
+#include "ui/graph/chart_style.h"
 #include "ui/graph/series_plottable.h"
 #include "ui_spectrum_window.h"
 
@@ -103,6 +104,7 @@ SpectrumWindow::Private::Private(SpectrumWindow* w) : window(w) {
     chart = new QCustomPlot(ui.chartArea);
     chart->setObjectName(QStringLiteral("spectrumChart"));
     ui.chartLayout->addWidget(chart);
+    applyChartStyle(chart, ChartAxes::Labelled);
     chart->setInteractions(QCP::iRangeZoom);
     chart->setSelectionRectMode(QCP::srmZoom);
     chart->xAxis->setLabel(QStringLiteral("frequency (Hz)"));

@@ -4,12 +4,16 @@
 // and read out, the points copied as text and read back, progress and a cancel that never
 // blocks the event loop, and the message for readings that give no spectrum.
 #include "tests/support/wait.h"
+#include "ui/graph/chart_tools.h"
+#include "ui/graph/graph_window.h"
 #include "ui/graph/series_plottable.h"
 #include "ui/graph/spectrum_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -191,6 +195,70 @@ TEST(SpectrumWindow, SaysWhyReadingsGiveNoSpectrum) {
     ASSERT_TRUE(test::waitFor([&] { return !window.isComputing(); }));
     EXPECT_FALSE(window.hasSpectrum());
     EXPECT_TRUE(labelText(window, "summaryLabel").contains(QStringLiteral("cleared")));
+}
+
+// The station's chart: S with the pointer over it (or its context menu) opens the spectrum
+// of the readings in view, those of a zoomed view only.
+TEST(SpectrumWindow, OpensFromTheChartOnTheReadingsInView) {
+    GraphWindow graph;
+    std::vector<std::int32_t> times;
+    graph.setSensorTimes([&] { return std::span<const std::int32_t>(times); });
+    graph.resize(1042, 454);
+    graph.showGraph();
+    graph.clearMeasurementSeries();
+    graph.addStartPoint(0, 0);
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> jitter(-2, 2);
+    for (int x = 0; x < 6000; ++x) {
+        times.push_back(830 + 20 * x + jitter(rng));
+        graph.addPoint(
+            x, std::round(500 + 30 * std::sin(2 * std::numbers::pi * 4.0 * times.back() / 1000.0)));
+    }
+    QCustomPlot* chart = graph.chart();
+    chart->replot();
+    const QPoint middle = chart->axisRect()->rect().center();
+    graph.tools().zoomAt(middle, 3, Qt::Horizontal);
+    chart->replot();
+    const QCPRange view = chart->xAxis->range();
+    std::size_t inView = 0;
+    for (int x = 0; x < 6000; ++x)
+        inView += x >= view.lower && x <= view.upper ? 1 : 0;
+    ASSERT_GT(inView, 1000u);
+    ASSERT_LT(inView, 6000u);
+
+    struct Way {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Way ways[] = {
+        {"S over the chart",
+         [&] {
+             QTest::mouseMove(chart, middle + QPoint(10, 5));
+             QTest::keyClick(chart, Qt::Key_S);
+         }},
+        {"context menu",
+         [&] {
+             for (QAction* action : graph.tools().contextMenu()->actions()) {
+                 if (action->text().startsWith(QStringLiteral("Spectrum of the view")))
+                     action->trigger();
+             }
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (auto* old = graph.findChild<SpectrumWindow*>(QStringLiteral("spectrumWindow")))
+            old->close();
+        way.open();
+        auto* window = graph.findChild<SpectrumWindow*>(QStringLiteral("spectrumWindow"));
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        ASSERT_TRUE(test::waitFor([&] { return !window->isComputing(); }));
+        ASSERT_TRUE(window->hasSpectrum()) << labelText(*window, "summaryLabel").toStdString();
+        EXPECT_EQ(window->spectrum().last - window->spectrum().first, inView);
+        EXPECT_DOUBLE_EQ(window->spectrum().sampleStep, 20.0);
+        EXPECT_NEAR(window->spectrumPoints().at(window->spectrum().peak).x, 4.0,
+                    window->spectrum().binWidth);
+    }
 }
 
 } // namespace
