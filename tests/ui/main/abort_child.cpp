@@ -4,7 +4,8 @@
 // must see the program end (Abort ends it). Journals into the folder of the first argument,
 // saves to the second, and once the journal fails and at least as many readings as the third
 // argument are stored, clicks Save and answers the error box with Abort. Prints the text of
-// each box it saw and, at the end, the event loop's result and the readings stored.
+// each box it saw and, at the end, the event loop's result and the readings stored; a fourth
+// argument names a picture of the last box to save.
 
 #include "tests/support/modal_dialog.h"
 #include "tests/support/window_driver.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
     const QString sessions = QString::fromLocal8Bit(argv[1]);
     const QString output = QString::fromLocal8Bit(argv[2]);
     const qint64 readings = QString::fromLocal8Bit(argv[3]).toLongLong();
+    const QString picture = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
 
     // Never hang a test run.
     QTimer watchdog;
@@ -63,7 +66,11 @@ int main(int argc, char** argv) {
             say("error", box->text());
             abort->click();
         } else {
-            say(box->objectName() == QLatin1String("abortKeptBox") ? "kept" : "box", box->text());
+            const bool kept = box->objectName() == QLatin1String("abortKeptBox");
+            say(kept ? "kept" : "box", box->text());
+            if (kept && !picture.isEmpty()) {
+                box->grab().save(picture); // to look at the box as a user sees it
+            }
             box->button(QMessageBox::Ok)->click();
         }
     });
