@@ -1041,6 +1041,92 @@ TEST_F(RecordEndToEnd, AKillLosesAtMostAboutASecond) {
     EXPECT_LT(lossMs, 1500);
 }
 
+// A disk full for a while: the failure is said, the status line tells the readings waiting,
+// and the journal resumes as soon as the disk has room again. A kill after that loses only
+// the last second: the journal holds every reading sent before it, in order, none twice, and
+// --recover brings them all back.
+TEST_F(RecordEndToEnd, TheJournalResumesAfterADiskFullForAWhile) {
+    test::SmallDisk small(path(QStringLiteral("disk")));
+    if (!small.mounted()) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << small.error();
+    }
+    test::PtyPair pty;
+    const QString output = small.path() + QStringLiteral("/out.csv");
+    startRecorder({"--port", QString::fromStdString(pty.path()), "--output", output, "--period",
+                   "20", "--checkpoint", "0"});
+    ASSERT_TRUE(waitFor([&] { return !journalOf(m_recorder.err()).isEmpty(); }))
+        << m_recorder.err().toStdString();
+    const QString journal = journalOf(m_recorder.err());
+
+    // A frame every 25 ms of the sensor's time, sent as the clock allows.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 sent = 0;
+    const auto timeOf = [](qint64 index) { return 1000 + 25 * index; };
+    const auto sendUntil = [&](const std::function<bool()>& done, int timeoutMs) {
+        return waitFor(
+            [&] {
+                while (25 * sent <= clock.elapsed()) {
+                    pty.write(frame(200 + static_cast<int>(sent % 300), timeOf(sent)));
+                    ++sent;
+                }
+                return done();
+            },
+            std::chrono::milliseconds(timeoutMs));
+    };
+    ASSERT_TRUE(sendUntil([&] { return journalRows(journal).size() >= 20; }, 10'000));
+
+    ASSERT_TRUE(small.fillUntil(0));
+    ASSERT_TRUE(sendUntil(
+        [&] {
+            return m_recorder.err().contains(
+                QStringLiteral("kiru-record: Could not write the session journal %1: ")
+                    .arg(journal));
+        },
+        10'000))
+        << m_recorder.err().toStdString();
+    // The status line (every 10 s where stderr is not a terminal) tells the readings waiting.
+    ASSERT_TRUE(sendUntil(
+        [&] { return m_recorder.err().contains(QLatin1String("  journal failing, ")); }, 15'000))
+        << m_recorder.err().toStdString();
+
+    for (const QString& name : QDir(small.path()).entryList({QStringLiteral("filler*")})) {
+        ASSERT_TRUE(QFile::remove(small.path() + QLatin1Char('/') + name));
+    }
+    ASSERT_TRUE(sendUntil(
+        [&] {
+            return m_recorder.err().contains(
+                QStringLiteral("kiru-record: the journal %1 is written again").arg(journal));
+        },
+        10'000))
+        << m_recorder.err().toStdString();
+    const qint64 resumed = clock.elapsed();
+    sendUntil([&] { return clock.elapsed() > resumed + 2000; }, 10'000);
+    const qint64 lastSent = timeOf(sent - 1);
+    m_recorder.signal(SIGKILL);
+    EXPECT_EQ(m_recorder.waitForExit(), -1);
+
+    const std::vector<Row> rows = journalRows(journal);
+    ASSERT_FALSE(rows.empty());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].number, static_cast<qint64>(i + 1));
+        ASSERT_EQ(rows[i].sensorTimeMs, timeOf(static_cast<qint64>(i))) << "no hole, none twice";
+    }
+    const qint64 lossMs = lastSent - rows.back().sensorTimeMs;
+    std::printf("kill after a full disk lost the last %lld ms of readings (%zu journaled of "
+                "%lld frames sent)\n",
+                static_cast<long long>(lossMs), rows.size(), static_cast<long long>(sent));
+    EXPECT_LT(lossMs, 1500);
+
+    Child recover;
+    recover.start(recorderPath,
+                  {"--recover", journal, "--output", path(QStringLiteral("recovered.csv"))});
+    ASSERT_EQ(recover.waitForExit(), 0) << recover.err().toStdString();
+    const DataFile recovered = readDataFile(path(QStringLiteral("recovered.csv")));
+    EXPECT_TRUE(recovered.error.isEmpty()) << recovered.error.toStdString();
+    EXPECT_EQ(recovered.rows, rows);
+}
+
 TEST_F(RecordEndToEnd, TheStatusLineCountsTheGapsWhileTheDeviceIsGone) {
     auto pty = std::make_unique<test::PtyPair>();
     const QString device = QString::fromStdString(pty->path());

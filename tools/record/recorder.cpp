@@ -163,7 +163,7 @@ struct Recorder::Private {
     QString journalPath;
     bool journalBesideOutput = false; // then the finished journal becomes the output
     qint64 journaled = 0;             // readings handed to the journal
-    bool journalFailed = false;
+    std::uint64_t journalResumptions = 0; // seen and said
     // The file the saves wrote: a different one at the output's name later is not ours.
     SaveClaim claim;
     bool wasGone = false;
@@ -199,8 +199,13 @@ void Recorder::Private::print(const QString& text) {
 }
 
 RecordStatus Recorder::Private::status() const {
-    return {elapsed.elapsed(), store.pointCount(), rejected, display.distanceText,
-            sensorTimeMs,      link.deviceGone(),  gaps,     link.droppedBytes()};
+    RecordStatus status{elapsed.elapsed(), store.pointCount(), rejected, display.distanceText,
+                        sensorTimeMs,      link.deviceGone(),  gaps,     link.droppedBytes()};
+    const SessionJournal::Health health = journal.health();
+    if (health.failing) {
+        status.journalWaiting = health.waitingRows;
+    }
+    return status;
 }
 
 // Hands every reading stored since the last call to the journal, however many one tick gave.
@@ -220,6 +225,9 @@ void Recorder::Private::journalReadings() {
 
 void Recorder::Private::removeOwnJournal() {
     const std::filesystem::path created = journal.createdPath();
+    // A journal still waiting for the disk is closed and removed by its writer, so that its
+    // room is free at once.
+    journal.discardSession(std::chrono::seconds(5));
     if (!created.empty()) {
         std::error_code ignored;
         std::filesystem::remove(created, ignored);
@@ -228,9 +236,16 @@ void Recorder::Private::removeOwnJournal() {
 
 void Recorder::Private::reportJournalError() {
     if (const auto error = journal.takeError()) {
-        journalFailed = true;
-        print(QStringLiteral("kiru-record: %1; the recording goes on, saved every %2 s")
+        print(QStringLiteral("kiru-record: %1; the recording goes on, saved every %2 s, and the "
+                             "journal is written again as soon as the disk takes it")
                   .arg(QString::fromStdString(*error), seconds(options.checkpointMs)));
+    }
+    if (const SessionJournal::Health health = journal.health();
+        health.resumptions != journalResumptions && !health.failing) {
+        journalResumptions = health.resumptions;
+        print(QStringLiteral("kiru-record: the journal %1 is written again; it holds every "
+                             "reading")
+                  .arg(journalPath));
     }
 }
 
@@ -272,6 +287,7 @@ void Recorder::Private::tick() {
                                            : std::numeric_limits<std::int32_t>::max());
         rejected += acquisition.lastTickCounts().rejected;
         journalReadings();
+        reportJournalError(); // a failure and a resumption are said at once
         switch (result) {
         case TickResult::NoData:
         case TickResult::Rejected:
@@ -424,7 +440,9 @@ bool Recorder::Private::finishJournalAsOutput(qint64 readings) {
     journal.flush(std::chrono::seconds(5));
     reportJournalError();
     const std::filesystem::path created = journal.createdPath();
-    if (journalFailed || created.empty() || created != utf8Path(journalPath.toStdString()) ||
+    const SessionJournal::Health health = journal.health();
+    if (health.failing || health.waitingRows > 0 || created.empty() ||
+        created != utf8Path(journalPath.toStdString()) ||
         journal.flushedRows() != static_cast<std::uint64_t>(readings)) {
         return false;
     }

@@ -41,6 +41,10 @@ QString formatStatusLine(const RecordStatus& status) {
     if (status.droppedBytes > 0) {
         line += QStringLiteral("  dropped %1 bytes").arg(status.droppedBytes);
     }
+    if (status.journalWaiting) {
+        line +=
+            QStringLiteral("  journal failing, %1 readings waiting").arg(*status.journalWaiting);
+    }
     return line;
 }
 

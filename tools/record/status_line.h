@@ -19,6 +19,8 @@ struct RecordStatus {
     bool deviceGone = false;                  // the device went away; the port is reopened
     qint64 gaps = 0;                          // times the device went away
     std::uint64_t droppedBytes = 0;           // came faster than one poll may take
+    // While the journal cannot be written: the readings waiting in memory for the disk.
+    std::optional<std::uint64_t> journalWaiting = std::nullopt;
 };
 
 // "elapsed 0:01:05  readings 196  rejected 2  distance 123  sensor time 0:00:04.567";

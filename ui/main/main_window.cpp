@@ -128,6 +128,13 @@ MainWindow::MainWindow(SaveFileNameProvider askFileName, QWidget* parent)
     connect(m_liveStateTimer, &QTimer::timeout, this, guarded([this] { showLiveState(); }));
     m_liveStateTimer->start();
     showLiveState();
+
+    // Abort in an error box ends the program: readings that only memory holds (the journal
+    // failing on a full disk) are written where they can be first, and named.
+    ErrorReport::setBeforeAbort([this] {
+        m_measurement->stop();
+        return m_measurement->keepReadingsOnlyInMemory();
+    });
 }
 
 void MainWindow::setSessionFolder(const QString& folder) {
@@ -135,6 +142,7 @@ void MainWindow::setSessionFolder(const QString& folder) {
 }
 
 MainWindow::~MainWindow() {
+    ErrorReport::setBeforeAbort({});
     // The measurement refers to the link, the fields and the graph: it goes first.
     m_measurement.reset();
 }
@@ -352,8 +360,9 @@ void MainWindow::showLiveState() {
         m_journalErrorShown = true;
         auto* box = new QMessageBox(
             QMessageBox::Warning, windowTitle(),
-            *error + QStringLiteral("\nThe measurement goes on, but the readings from here on "
-                                    "are only in memory: save them with Save data to file."),
+            *error + QStringLiteral("\nThe measurement goes on. Until the disk takes the "
+                                    "journal again, the readings from here on are only in "
+                                    "memory; it is tried again every second."),
             QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("journalErrorBox"));
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -405,6 +414,18 @@ void MainWindow::showLiveState() {
     if (const auto dropped = static_cast<qint64>(m_link->droppedBytes()); dropped > 0) {
         lines << counted(locale, dropped, QStringLiteral("byte"), QStringLiteral("bytes")) +
                      QStringLiteral(" dropped: they came faster than the period.");
+    }
+    if (const qint64 unsaved = m_measurement->unsavedEarlierReadings(); unsaved > 0) {
+        lines << counted(locale, unsaved, QStringLiteral("reading"), QStringLiteral("readings")) +
+                     QStringLiteral(" not saved (in Unsaved measurements…)");
+    }
+    if (const auto journal = m_measurement->journalState(); journal.failing) {
+        lines << QStringLiteral("The session journal cannot be written: %1 waiting in memory, "
+                                "tried again every second.")
+                     .arg(counted(locale, journal.waitingReadings, QStringLiteral("reading"),
+                                  QStringLiteral("readings")));
+    } else if (journal.resumed) {
+        lines << QStringLiteral("The session journal is written again.");
     }
     const QString tip = wrapToWidth(lines, tooltipTextWidth);
     if (m_ui->panel->toolTip() != tip) {
