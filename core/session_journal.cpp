@@ -121,7 +121,7 @@ std::string failureReason(int systemCode, const fs::path& path) {
         const fs::file_status status = fs::status(folder, error);
         if (fs::exists(status)) {
             if (!fs::is_directory(status)) {
-                return folder.string() + " is a file, not a folder";
+                return shownName(folder) + " is a file, not a folder";
             }
             break;
         }
@@ -131,7 +131,7 @@ std::string failureReason(int systemCode, const fs::path& path) {
         }
     }
     if (!missing.empty()) {
-        return "the folder " + missing.string() + " does not exist";
+        return "the folder " + shownName(missing) + " does not exist";
     }
     std::string text = std::system_category().message(systemCode);
     while (!text.empty() && (text.back() == '.' || text.back() == '\n' || text.back() == '\r')) {
@@ -420,7 +420,7 @@ void SessionJournal::failWith(int systemCode) {
     m_text.clear();
     std::lock_guard lock(m_mutex);
     if (!m_error) {
-        m_error = "Could not write the session journal " + utf8Name(m_path) + ": " +
+        m_error = "Could not write the session journal " + shownName(m_path) + ": " +
                   failureReason(systemCode, m_path);
     }
 }
@@ -654,7 +654,7 @@ JournalSaved saveJournalAsDataFile(const fs::path& journal, const std::string& o
                                    const SaveClaim& claim) {
     JournalReader reader;
     if (!reader.open(journal)) {
-        throw DataFileError(journal.string() + " is not a journal of readings",
+        throw DataFileError(shownName(journal) + " is not a journal of readings",
                             files::codeOf(files::Failure::Refused));
     }
     // Two passes where the save sizes the file first: the progress runs over both.
