@@ -98,7 +98,16 @@ void HelpWindow::fitIntoScreen() {
     fitInto(screen()->availableGeometry(), frame);
 }
 
-void HelpWindow::fitInto(const QRect& available, const QMargins& frame) {
+void HelpWindow::fitInto(const QRect& screenArea, const QMargins& frame) {
+    // Cut down, the window keeps some room to the screen's edges: a window manager may draw a
+    // frame larger than the system reports (openbox around a window of Wine: its title bar
+    // comes on top of the one Windows reckons with), and a window filling the screen to the
+    // pixel would look maximized.
+    const int room = 24;
+    const bool fits = m_designedSize.grownBy(frame).width() <= screenArea.width() &&
+                      m_designedSize.grownBy(frame).height() <= screenArea.height();
+    const QRect available =
+        fits ? screenArea : screenArea.marginsRemoved(QMargins(room, room, room, room));
     const QSize client = m_designedSize.boundedTo(available.size().shrunkBy(frame));
     if (client != size()) {
         resize(client);

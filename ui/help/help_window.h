@@ -29,10 +29,11 @@ public:
 
     // Fits the window, with a frame of the given margins, into the free area of a screen:
     // where the designed size is too large for it (1283 x 700 at 150 % on a 1920 x 1080
-    // display is 1924 x 1050 pixels), the window is made smaller and each picture that no
-    // longer fits is drawn smaller, whole, instead of being cut off. The window then moves
-    // where needed so that none of it is off the area. Done on every show.
-    void fitInto(const QRect& available, const QMargins& frame);
+    // display is 1924 x 1050 pixels), the window is made smaller, keeping 24 pixels to each
+    // edge, and each picture that no longer fits is drawn smaller, whole, instead of being
+    // cut off. The window then moves where needed so that none of it is off the area. Done
+    // on every show.
+    void fitInto(const QRect& screenArea, const QMargins& frame);
 
 protected:
     bool event(QEvent* event) override;

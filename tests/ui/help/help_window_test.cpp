@@ -165,9 +165,9 @@ INSTANTIATE_TEST_SUITE_P(Pictures, HelpWindowPicture,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // On a screen too small for the designed window (150 % of 1920 x 1080 leaves 1280 x 720 in
-// the window's units) the window, frame included, fits the free area; each picture that no
-// longer fits is drawn smaller and whole; the texts and the button keep their places. On a
-// large screen again, everything is as designed.
+// the window's units) the window, frame included, fits the free area with room to spare; each
+// picture that no longer fits is drawn smaller and whole; the texts and the button keep their
+// places. On a large screen again, everything is as designed.
 TEST(HelpWindow, FitsASmallScreenWithItsPicturesDrawnSmallerAndWhole) {
     int calls = 0;
     HelpWindow window(std::make_unique<FakeOpener>(&calls));
@@ -176,8 +176,9 @@ TEST(HelpWindow, FitsASmallScreenWithItsPicturesDrawnSmallerAndWhole) {
         QRect available;
         QSize client;
     };
-    for (const Screen& screen : {Screen{QRect(0, 0, 1280, 720), QSize(1264, 681)},
-                                 Screen{QRect(1920, 40, 1024, 560), QSize(1008, 521)},
+    // Cut down, it keeps 24 pixels to each edge of the area.
+    for (const Screen& screen : {Screen{QRect(0, 0, 1280, 720), QSize(1216, 633)},
+                                 Screen{QRect(1920, 40, 1024, 700), QSize(960, 613)},
                                  Screen{QRect(0, 0, 1920, 1040), QSize(1283, 700)}}) {
         SCOPED_TRACE(describe(screen.available).toStdString());
         window.move(153, 74);
