@@ -6,12 +6,14 @@
 // Steps: the main window shows; the setup dialog lists the ports and is answered with the
 // simulated sensor; readings arrive; the graph window shows; measuring stops, the save dialog
 // shows and is closed, then Save writes <data file> (the name is given instead of asked);
-// the help window shows and its button opens the system's device list (on Windows:
-// cmd.exe /k devmgmt.msc). Each window is pictured as <name>_<dpi>dpi.png, dpi being what the
+// the help window shows, fits the screen, and its button opens the system's device list (on
+// Windows: cmd.exe /k devmgmt.msc), or, where the Device Manager is missing, the error
+// report says so. Each window is pictured as <name>_<dpi>dpi.png, dpi being what the
 // program sees (96 times the device pixel ratio), and no text in it may be cut off. One line
 // per step on stdout, "FAILED" on the lines of the steps that failed; exit code 0 when none
 // did.
 #include "serial/serial_settings.h"
+#include "tests/support/modal_dialog.h"
 #include "tests/support/wait.h"
 #include "tests/support/window_driver.h"
 #include "ui/file_dialog/save_file_dialog.h"
@@ -29,6 +31,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
@@ -298,8 +301,34 @@ int main(int argc, char** argv) {
     checkTexts(help, QStringLiteral("help window"));
     checkOnScreen(help, QStringLiteral("help window"));
     picture(help, folder, "help_window");
+    // scripts/test-windows checks the window as the display shows it, frame included, and
+    // pictures the screen (help_window_screen_<dpi>dpi.png); the window stays until then.
+    const QString screenPicture = folder.filePath(pictureName("help_window_screen"));
+    report(
+        test::waitFor([&] { return QFileInfo::exists(screenPicture); }, std::chrono::seconds(60)),
+        QStringLiteral("help window pictured on the screen: %1").arg(screenPicture));
+
+    // The device list button. Where the Device Manager is missing (KIRU_DRIVE_DEVICE_MANAGER
+    // "missing", as in a bare Wine prefix) the error report says why and nothing starts;
+    // else it starts cmd.exe /k devmgmt.msc, which scripts/test-windows looks for.
+    const bool deviceManagerMissing =
+        qEnvironmentVariable("KIRU_DRIVE_DEVICE_MANAGER") == QLatin1String("missing");
+    test::SeenBox seenBox;
+    const auto boxAnswered =
+        test::answerNextBox(seenBox, QMessageBox::Ok, std::chrono::seconds(30));
     test::child<QPushButton>(help, "openDeviceManagerButton")->click();
-    report(true, QStringLiteral("device list button clicked"));
+    if (deviceManagerMissing) {
+        report(
+            *boxAnswered &&
+                seenBox.text.startsWith(QStringLiteral("The Device Manager cannot be opened: ")) &&
+                seenBox.text.contains(QStringLiteral("devmgmt.msc")),
+            QStringLiteral("a missing Device Manager is reported: \"%1\"").arg(seenBox.text));
+    } else {
+        report(!*boxAnswered,
+               QStringLiteral("device list button clicked%1")
+                   .arg(*boxAnswered ? QStringLiteral(": error box \"%1\"").arg(seenBox.text)
+                                     : QString()));
+    }
 
     window.close();
     return failures == 0 ? 0 : 1;

@@ -155,9 +155,11 @@ QString ChartPicture::save(const QString& path, QSize size, bool includeOverlays
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("png") && suffix != QLatin1String("svg") &&
         suffix != QLatin1String("pdf"))
-        return QStringLiteral("\"%1\" is no PNG, SVG or PDF file name.").arg(path);
+        return QStringLiteral("\"%1\" is no PNG, SVG or PDF file name.")
+            .arg(QDir::toNativeSeparators(path));
     const auto failed = [&](const QString& reason) {
-        return QStringLiteral("Could not write the image to \"%1\": %2.").arg(path, reason);
+        return QStringLiteral("Could not write the image to \"%1\": %2.")
+            .arg(QDir::toNativeSeparators(path), reason);
     };
     const QFileInfo folder(QFileInfo(path).absolutePath());
     if (folder.exists() && !folder.isDir())
