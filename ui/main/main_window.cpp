@@ -402,10 +402,6 @@ void MainWindow::showLiveState() {
                          QStringLiteral("readings")) +
                      QStringLiteral(" rejected.");
     }
-    if (const auto dropped = static_cast<qint64>(m_link->droppedBytes()); dropped > 0) {
-        lines << counted(locale, dropped, QStringLiteral("byte"), QStringLiteral("bytes")) +
-                     QStringLiteral(" dropped: they came faster than the period.");
-    }
     const QString tip = wrapToWidth(lines, tooltipTextWidth);
     if (m_ui->panel->toolTip() != tip) {
         m_ui->panel->setToolTip(tip);
