@@ -3,9 +3,10 @@
 #include "file_holder.h"
 
 #include <QDir>
-#include <restartmanager.h>
 #include <vector>
 #include <windows.h>
+
+#include <restartmanager.h> // after windows.h, whose types it uses
 
 namespace kiru {
 
