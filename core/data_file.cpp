@@ -503,6 +503,8 @@ renameIntoDataFile(const std::string& finished, const std::string& path, const S
     if (target.kind == files::TargetKind::Stream || target.hardLinked) {
         return std::nullopt; // written to, never replaced
     }
+    // A save by renaming clears away what interrupted saves left, as every other save does.
+    removeStaleTemporaryFiles(target.path.parent_path());
     fs::path from;
     check(files::pathFromUtf8(finished, from));
     files::Target source;

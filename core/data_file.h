@@ -85,10 +85,11 @@ file_system::FileIdentity writeDataFile(const std::string& path, DataFileRows& r
 
 // Makes the finished file `finished` (complete in the data file's layout, in path's folder)
 // the data file at path by renaming it there, taking over an existing file's owner, group and
-// permission bits; no second copy is written. nullopt, having changed nothing, where that
-// cannot be done (a stream, a hard-linked file, another file system, a sticky folder): then
-// the caller writes the file the usual way. Throws DataFileError where the claim refuses the
-// target or the target cannot be used at all.
+// permission bits; no second copy is written. Like writeDataFile it removes this user's
+// temporary files that interrupted saves left in the folder. nullopt, having changed nothing,
+// where that cannot be done (a stream, a hard-linked file, another file system, a sticky
+// folder): then the caller writes the file the usual way. Throws DataFileError where the claim
+// refuses the target or the target cannot be used at all.
 std::optional<file_system::FileIdentity>
 renameIntoDataFile(const std::string& finished, const std::string& path, const SaveClaim& claim);
 

@@ -11,7 +11,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kiru {
 namespace {
@@ -152,6 +155,35 @@ TEST_F(ViewExport, AFileThatIsNotADataFileIsNamedAndNoPictureIsLeft) {
         << result.errors.toStdString();
     EXPECT_TRUE(result.errors.contains(
         QStringLiteral("kiru-view: %1: no such file").arg(out(QStringLiteral("absent.csv")))))
+        << result.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(out(QStringLiteral("chart.png"))));
+}
+
+// What is not a regular file is refused before it is opened: a FIFO would hold the export
+// until a writer came, /dev/zero would be read for ever. The other files are still named.
+TEST_F(ViewExport, WhatIsNotARegularFileIsRefusedAtOnce) {
+    const QString good = writeRecording(QStringLiteral("run.csv"), 100);
+    const QString fifo = out(QStringLiteral("pipe.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Should the program open it after all, a writer that comes and goes at the end frees
+    // it, so that the test fails instead of hanging.
+    struct FreeTheReader {
+        QByteArray path;
+        ~FreeTheReader() {
+            const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+    } freeTheReader{QFile::encodeName(fifo)};
+    const Result result = run({QStringLiteral("--export"), out(QStringLiteral("chart.png")), good,
+                               fifo, QStringLiteral("/dev/zero")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.errors.contains(
+        QStringLiteral("kiru-view: %1: this is a named pipe (FIFO), not a regular file\n")
+            .arg(fifo)))
+        << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains(
+        QStringLiteral("kiru-view: /dev/zero: this is a device, not a regular file\n")))
         << result.errors.toStdString();
     EXPECT_FALSE(QFile::exists(out(QStringLiteral("chart.png"))));
 }

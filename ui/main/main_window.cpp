@@ -411,10 +411,6 @@ void MainWindow::showLiveState() {
                          QStringLiteral("readings")) +
                      QStringLiteral(" rejected.");
     }
-    if (const auto dropped = static_cast<qint64>(m_link->droppedBytes()); dropped > 0) {
-        lines << counted(locale, dropped, QStringLiteral("byte"), QStringLiteral("bytes")) +
-                     QStringLiteral(" dropped: they came faster than the period.");
-    }
     if (const qint64 unsaved = m_measurement->unsavedEarlierReadings(); unsaved > 0) {
         lines << counted(locale, unsaved, QStringLiteral("reading"), QStringLiteral("readings")) +
                      QStringLiteral(" not saved (in Unsaved measurements…)");
