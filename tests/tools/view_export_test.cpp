@@ -226,10 +226,10 @@ QImage pixelsOf(const QString& path, QSize size) {
     }
     if (path.endsWith(QLatin1String(".pdf"))) {
         const QString prefix = path + QStringLiteral(".page");
-        const int status = QProcess::execute(
-            QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"),
-                                         QStringLiteral("-png"), QStringLiteral("-singlefile"),
-                                         path, prefix});
+        const int status =
+            QProcess::execute(QStringLiteral("pdftoppm"),
+                              {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                               QStringLiteral("-singlefile"), path, prefix});
         EXPECT_EQ(status, 0) << "pdftoppm " << path.toStdString();
         return QImage(prefix + QStringLiteral(".png"));
     }
@@ -252,28 +252,25 @@ TEST_F(ViewExport, PicturesShowTheWindowsChartScaledToTheirSize) {
         int scale;
         bool onDisplay;
     };
-    for (const Case& c : {Case{"plain.png", 1, false}, Case{"plain.svg", 1, false},
-                          Case{"plain.pdf", 1, false}, Case{"large.png", 2, false},
-                          Case{"shown.png", 1, true}, Case{"shown.svg", 1, true},
-                          Case{"shown.pdf", 1, true}, Case{"large.pdf", 2, true}}) {
+    for (const Case& c :
+         {Case{"plain.png", 1, false}, Case{"plain.svg", 1, false}, Case{"plain.pdf", 1, false},
+          Case{"large.png", 2, false}, Case{"shown.png", 1, true}, Case{"shown.svg", 1, true},
+          Case{"shown.pdf", 1, true}, Case{"large.pdf", 2, true}}) {
         const QString path = out(QString::fromLatin1(c.file));
         SCOPED_TRACE(std::string(c.file) + (c.onDisplay ? " on a display" : " without a display"));
         QStringList arguments{QStringLiteral("--export"), path, data};
         if (c.scale != 1)
-            arguments << QStringLiteral("--size")
-                      << QStringLiteral("%1x%2")
-                             .arg(size.width() * c.scale)
-                             .arg(size.height() * c.scale);
+            arguments
+                << QStringLiteral("--size")
+                << QStringLiteral("%1x%2").arg(size.width() * c.scale).arg(size.height() * c.scale);
         const Result result = run(arguments, c.onDisplay);
         ASSERT_EQ(result.status, 0) << result.errors.toStdString();
         const QImage image = pixelsOf(path, size * c.scale);
         ASSERT_EQ(image.size(), size * c.scale);
         const ChartShape picture = shapeOf(image);
         EXPECT_NEAR(shareOf(picture.series, image.size()), shareOf(window.series, size), 0.02);
-        EXPECT_NEAR(picture.series.center().x(), window.series.center().x() * c.scale,
-                    4 * c.scale);
-        EXPECT_NEAR(picture.series.center().y(), window.series.center().y() * c.scale,
-                    4 * c.scale);
+        EXPECT_NEAR(picture.series.center().x(), window.series.center().x() * c.scale, 4 * c.scale);
+        EXPECT_NEAR(picture.series.center().y(), window.series.center().y() * c.scale, 4 * c.scale);
         EXPECT_NEAR(picture.tickLabelHeight, window.tickLabelHeight * c.scale, c.scale)
             << "window: " << window.tickLabelHeight;
     }
