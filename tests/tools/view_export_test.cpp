@@ -5,6 +5,7 @@
 // status and what it says; the pictures against the window's chart, pixel by pixel.
 #include "core/data_file.h"
 #include "core/sample_store.h"
+#include "tests/support/chart_picture_shape.h"
 #include "tests/support/wait.h"
 #include "tools/view/picture_export.h"
 #include "tools/view/view_window.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSvgRenderer>
@@ -142,64 +142,6 @@ TEST_F(ViewExport, WritesEachFormatAtTheSizeAsked) {
     }
 }
 
-// What a picture of the chart shows: the box that the first file's blue series fills (the
-// plot inside its inner margin) and, below it, the height of the X axis' tick labels.
-struct ChartShape {
-    QRect series;
-    int tickLabelHeight = 0;
-};
-
-bool isSeries(QColor c) {
-    return c.blue() - c.red() > 100 && c.blue() - c.green() > 100;
-}
-
-bool isInk(QColor c) {
-    return c.red() < 110 && c.green() < 110 && c.blue() < 110;
-}
-
-ChartShape shapeOf(const QImage& image) {
-    ChartShape shape;
-    int left = image.width();
-    int right = -1;
-    int top = image.height();
-    int bottom = -1;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (isSeries(image.pixelColor(x, y))) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    if (right < 0)
-        return shape;
-    shape.series = QRect(QPoint(left, top), QPoint(right, bottom));
-    // Below the plot and across it: the axis line with its ticks, the tick labels, the axis'
-    // title, each a run of rows with ink, with white rows between them.
-    std::vector<int> runs;
-    int run = 0;
-    for (int y = bottom + 1; y < image.height(); ++y) {
-        bool ink = false;
-        for (int x = left; x <= right && !ink; ++x)
-            ink = isInk(image.pixelColor(x, y));
-        if (ink) {
-            ++run;
-        } else if (run > 0) {
-            runs.push_back(run);
-            run = 0;
-        }
-    }
-    if (run > 0)
-        runs.push_back(run);
-    shape.tickLabelHeight = runs.size() > 1 ? runs[1] : 0;
-    return shape;
-}
-
-double shareOf(QRect part, QSize whole) {
-    return part.width() * static_cast<double>(part.height()) /
-           (whole.width() * static_cast<double>(whole.height()));
-}
-
 // The chart of kiru-view's window with the file, at 96 dots per inch, `size` large.
 QImage windowChart(const QString& data, QSize size) {
     ViewWindow window;
@@ -212,39 +154,15 @@ QImage windowChart(const QString& data, QSize size) {
     return chart->grab().toImage();
 }
 
-// The picture in a file, as pixels: a PNG as it is, an SVG drawn by Qt's renderer at its
-// own size, a PDF by poppler at 96 dots per inch (a page as large as the picture).
-QImage pixelsOf(const QString& path, QSize size) {
-    if (path.endsWith(QLatin1String(".svg"))) {
-        QSvgRenderer svg(path);
-        EXPECT_EQ(svg.defaultSize(), size) << path.toStdString();
-        QImage image(size, QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        svg.render(&painter);
-        return image;
-    }
-    if (path.endsWith(QLatin1String(".pdf"))) {
-        const QString prefix = path + QStringLiteral(".page");
-        const int status =
-            QProcess::execute(QStringLiteral("pdftoppm"),
-                              {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
-                               QStringLiteral("-singlefile"), path, prefix});
-        EXPECT_EQ(status, 0) << "pdftoppm " << path.toStdString();
-        return QImage(prefix + QStringLiteral(".png"));
-    }
-    return QImage(path);
-}
-
 // Every picture, in each format, with and without a display, is the window's chart at its
 // size and 96 dots per inch, scaled: the tick labels as high as the window's (twice as high
 // in a picture twice as large), the plot taking the same share of the picture.
 TEST_F(ViewExport, PicturesShowTheWindowsChartScaledToTheirSize) {
     const QString data = writeRecording(QStringLiteral("run.csv"), 5000);
     const QSize size = PictureExport::defaultSize();
-    const ChartShape window = shapeOf(windowChart(data, size));
-    ASSERT_GE(window.tickLabelHeight, 6);
-    ASSERT_GT(shareOf(window.series, size), 0.6);
+    const test::ChartPictureShape window = test::chartPictureShape(windowChart(data, size));
+    ASSERT_GE(window.tickLabelHeight(), 6);
+    ASSERT_GT(test::shareOf(window.series, size), 0.6);
     ASSERT_TRUE(!QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
         << "pdftoppm (poppler-utils) is missing";
     struct Case {
@@ -265,14 +183,18 @@ TEST_F(ViewExport, PicturesShowTheWindowsChartScaledToTheirSize) {
                 << QStringLiteral("%1x%2").arg(size.width() * c.scale).arg(size.height() * c.scale);
         const Result result = run(arguments, c.onDisplay);
         ASSERT_EQ(result.status, 0) << result.errors.toStdString();
-        const QImage image = pixelsOf(path, size * c.scale);
+        if (path.endsWith(QLatin1String(".svg"))) {
+            EXPECT_EQ(QSvgRenderer(path).defaultSize(), size * c.scale) << "the SVG's own size";
+        }
+        const QImage image = test::picturePixels(path, size * c.scale);
         ASSERT_EQ(image.size(), size * c.scale);
-        const ChartShape picture = shapeOf(image);
-        EXPECT_NEAR(shareOf(picture.series, image.size()), shareOf(window.series, size), 0.02);
+        const test::ChartPictureShape picture = test::chartPictureShape(image);
+        EXPECT_NEAR(test::shareOf(picture.series, image.size()), test::shareOf(window.series, size),
+                    0.02);
         EXPECT_NEAR(picture.series.center().x(), window.series.center().x() * c.scale, 4 * c.scale);
         EXPECT_NEAR(picture.series.center().y(), window.series.center().y() * c.scale, 4 * c.scale);
-        EXPECT_NEAR(picture.tickLabelHeight, window.tickLabelHeight * c.scale, c.scale)
-            << "window: " << window.tickLabelHeight;
+        EXPECT_NEAR(picture.tickLabelHeight(), window.tickLabelHeight() * c.scale, c.scale)
+            << "window: " << window.tickLabelHeight();
     }
 }
 
