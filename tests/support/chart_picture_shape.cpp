@@ -51,16 +51,21 @@ ChartPictureShape chartPictureShape(const QImage& image) {
     }
     if (run > 0)
         shape.inkRunsBelow.push_back(run);
+    // Columns: the digits of a label stand a pixel or two apart, so a run ends only at
+    // three white columns.
     run = 0;
+    int white = 0;
     for (int x = left - 1; x >= 0; --x) {
         bool ink = false;
         for (int y = top; y <= bottom && !ink; ++y)
             ink = isDarkInk(image.pixelColor(x, y));
         if (ink) {
-            ++run;
-        } else if (run > 0) {
+            run += white + 1;
+            white = 0;
+        } else if (run > 0 && ++white == 3) {
             shape.inkRunsLeft.push_back(run);
             run = 0;
+            white = 0;
         }
     }
     if (run > 0)

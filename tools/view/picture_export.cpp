@@ -8,10 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <qcustomplot.h>
-
-#include <algorithm>
-#include <cmath>
 
 namespace kiru {
 
@@ -33,14 +29,6 @@ bool isPictureFileName(const QString& name) {
     const QString suffix = QFileInfo(name).suffix().toLower();
     return suffix == QLatin1String("png") || suffix == QLatin1String("svg") ||
            suffix == QLatin1String("pdf");
-}
-
-QSize pictureLayoutSize(QSize picture) {
-    const QSize reference = PictureExport::defaultSize();
-    const double factor = std::min(picture.width() / static_cast<double>(reference.width()),
-                                   picture.height() / static_cast<double>(reference.height()));
-    return {std::max(1, static_cast<int>(std::lround(picture.width() / factor))),
-            std::max(1, static_cast<int>(std::lround(picture.height() / factor)))};
 }
 
 int exportPicture(const PictureExport& request, std::FILE* errors) {
@@ -66,9 +54,6 @@ int exportPicture(const PictureExport& request, std::FILE* errors) {
         std::fprintf(errors, "kiru-view: no picture written\n");
         return 1;
     }
-    // The window is never shown, so its chart was never laid out: it gets the size of the
-    // chart that the picture shows, scaled (see ChartTools::picture).
-    window.chart()->resize(pictureLayoutSize(request.size));
     const QString error = window.tools().saveImage(request.output, request.size);
     if (!error.isEmpty()) {
         std::fprintf(errors, "kiru-view: %s\n", qPrintable(error));

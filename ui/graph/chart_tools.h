@@ -66,8 +66,10 @@ public:
         std::size_t point = 0;
         double reading = 0.0; // the reading's number (1 for the first; see setReadings)
         double x = 0.0;
-        double y = 0.0;
-        double time = 0.0; // sensor time in ms; NaN when the point has none
+        double y = 0.0;            // as plotted
+        double value = 0.0;        // the reading's own value: y, unless the series plots another
+        bool plottedShown = false; // y is another value than the reading's, named beside it
+        double time = 0.0;         // sensor time in ms; NaN when the point has none
     };
 
     // Takes over the chart's mouse, wheel and key handling.
@@ -87,11 +89,20 @@ public:
     // reading and point i is reading i + 1.
     void setReadings(std::size_t series, std::function<std::size_t()> firstReading,
                      std::function<double(std::size_t point)> readingNumber);
+    // Where a series may plot other values than its readings' own (a running average):
+    // ownValues gives the readings' own values point for point, or none while the plotted
+    // values are theirs. Then the readout gives the reading's own value and the plotted
+    // one beside it, named plottedName ("smoothed"), and the statistics are of the
+    // readings, those of the plotted values in a second column.
+    void setOwnValues(std::size_t series, std::function<const PointSeries*()> ownValues,
+                      const QString& plottedName);
     // The ranges of ViewMode::Automatic; without one, the bounds of the visible series.
     void setAutomaticRange(std::function<ViewRanges()> automatic);
     // How the readout names the reading's number and its value ("reading"/"distance" by
     // default); with xIsTime set, x is a time and the readout says "reading" whatever
     // xName is.
+    // Pictures of a chart whose axes have no titles of their own (the live chart's) name the
+    // axes the same way ("sensor time [s]" when x is a time).
     void setAxisNames(const QString& xName, const QString& yName, bool xIsTime = false);
 
     ViewMode viewMode() const;
