@@ -14,8 +14,8 @@
 //             as the pointer is over the chart;
 //   follow    X keeps the newest stretch as wide as the view was, Y fits the readings in it;
 //   export    PNG, SVG or PDF file, or the clipboard, at the chart's size or another,
-//             looking like the window (a larger picture is the window scaled up), with
-//             or without the statistics and the readout;
+//             looking like the window (at a chosen size, laid out as 1200 x 800 and
+//             scaled), the axes named, with or without the statistics and the readout;
 //   statistics of the readings in view (count, min, max, mean, standard deviation, sensor
 //             time span, median step and jumps of the sensor clock), in a translucent box
 //             that can be dragged to another corner of the plot.
@@ -130,13 +130,14 @@ public:
     void setStatisticsCorner(Qt::Corner corner);
 
     // The chart as a picture of `size` pixels (the chart's own when empty): at the chart's
-    // size as the window shows it; at another size the window's layout scaled by the
-    // factor that fits it (a picture twice as large shows the window at 200 %: fonts,
-    // ticks and lines twice as large). With includeOverlays the statistics box and the
-    // readout are in it where the window shows them.
+    // own size as the window shows it; at a chosen size the chart laid out as 1200 x 800
+    // (widened to the picture's shape) and scaled to fit (2400 x 1600 shows it at 200 %:
+    // fonts, ticks and lines twice as large), whatever the window's size. Axes that the
+    // chart leaves bare are named in it. With includeOverlays the statistics box and the
+    // readout (the one shown last, if the pointer has left the chart) are in it.
     QImage picture(QSize size = {}, bool includeOverlays = false) const;
     // Writes the picture as PNG, SVG or PDF (by the file's suffix); a PDF page is the
-    // picture's layout at 96 dots per inch. Returns an empty string or what went wrong (on
+    // picture's size at 96 dots per inch. Returns an empty string or what went wrong (on
     // Windows also a name the system takes for a device, "NUL.png", refused before drawing).
     QString saveImage(const QString& path, QSize size = {}, bool includeOverlays = false) const;
     void copyImage(QSize size = {}, bool includeOverlays = false) const;
