@@ -150,8 +150,13 @@ MainWindow::~MainWindow() {
 void MainWindow::attachWindows(GraphWindow* graph, HelpWindow* help) {
     m_graph->attach(graph);
     m_help = help;
-    if (graph) // the chart's readout and statistics read the store's sensor times
-        graph->setSensorTimes([this] { return m_measurement->store().sensorTimes(); });
+    if (!graph)
+        return;
+    // The chart's readout and statistics read the store's sensor times, and its distances
+    // where the chart plots running averages.
+    graph->setSensorTimes([this] { return m_measurement->store().sensorTimes(); });
+    graph->setStoredReadings([this] { return m_measurement->store().distances(); },
+                             [this] { return int{m_measurement->store().smoothingLevel()}; });
 }
 
 void MainWindow::applyFieldLook() {

@@ -3,6 +3,7 @@
 // The chart tools on the graph window, through the chart's public state: ranges after
 // wheel steps and keys, follow mode, the note, the readout, the statistics, the context
 // menu and the exported images.
+#include "core/sample_store.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/wait.h"
 #include "ui/graph/chart_tools.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +30,8 @@
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -519,6 +523,94 @@ TEST(ReadingsOnly, StatisticsAndReadoutMatchTheReadingsInView) {
         if (readings.empty()) {
             const QPointF at(w.chart()->xAxis->coordToPixel(0), w.chart()->yAxis->coordToPixel(0));
             EXPECT_FALSE(w.tools().readoutAt(at).has_value());
+        }
+    }
+}
+
+// With smoothing on, the numbers say what they are: the readout gives the reading's own
+// distance (its row in the data file) and the plotted running average beside it; the
+// statistics are of the readings, the smoothed curve's only in a second, labelled column.
+// Without smoothing, nothing says "smoothed".
+TEST(ReadingsOnly, SmoothingShowsTheReadingsAndTheSmoothedCurveApart) {
+    for (const int level : {4, 0}) {
+        SCOPED_TRACE(level);
+        SampleStore store(100);
+        GraphWindow w;
+        w.setSensorTimes([&store] { return store.sensorTimes(); });
+        w.setStoredReadings([&store] { return store.distances(); },
+                            [&store] { return static_cast<int>(store.smoothingLevel()); });
+        w.resize(1042, 454);
+        w.showGraph();
+        w.clearMeasurementSeries();
+        w.addStartPoint(0, 0);
+        store.setSmoothingLevel(static_cast<std::uint16_t>(level));
+        // Rows 12 to 15 average 273; row 15 itself is 239.
+        const std::int32_t distances[] = {400, 410, 395, 380, 350, 330, 320, 310, 305, 300,
+                                          290, 300, 280, 273, 239, 250, 260, 270, 159, 639};
+        std::vector<double> plotted;
+        for (const std::int32_t distance : distances) {
+            store.store(830 + 330 * store.pointCount(), distance);
+            plotted.push_back(store.valueToPlot());
+            w.addPoint(store.pointCount(), plotted.back());
+            store.advance();
+        }
+        ASSERT_TRUE(test::waitFor([&] { return w.isVisible() && w.chart()->width() > 0; }));
+        w.chart()->replot();
+        const QPointF at(w.chart()->xAxis->coordToPixel(14),
+                         w.chart()->yAxis->coordToPixel(plotted[14]));
+        const std::optional<ChartTools::Readout> r = w.tools().readoutAt(at);
+        ASSERT_TRUE(r.has_value());
+        const QString readout = w.tools().readoutText(*r);
+        if (level == 4) {
+            ASSERT_EQ(plotted[14], 273);
+            EXPECT_TRUE(readout.startsWith(
+                QStringLiteral("reading 15   distance 239   smoothed 273   time ")))
+                << readout.toStdString();
+        } else {
+            EXPECT_TRUE(readout.startsWith(QStringLiteral("reading 15   distance 239   time ")))
+                << readout.toStdString();
+        }
+
+        const auto figures = [](const std::vector<double>& values) {
+            double sum = 0, squares = 0;
+            for (const double v : values)
+                sum += v;
+            const double mean = sum / static_cast<double>(values.size());
+            for (const double v : values)
+                squares += (v - mean) * (v - mean);
+            return std::array<double, 4>{*std::min_element(values.begin(), values.end()),
+                                         *std::max_element(values.begin(), values.end()), mean,
+                                         std::sqrt(squares / static_cast<double>(values.size()))};
+        };
+        const std::array<double, 4> own =
+            figures(std::vector<double>(std::begin(distances), std::end(distances)));
+        const std::array<double, 4> smoothed = figures(plotted);
+        const std::vector<SeriesStatistics> all = w.tools().statisticsInView();
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0].minimum, own[0]);
+        EXPECT_EQ(all[0].maximum, own[1]);
+        EXPECT_NEAR(all[0].mean, own[2], 1e-9);
+        EXPECT_NEAR(all[0].standardDeviation, own[3], 1e-6);
+        const QString text = w.tools().statisticsText();
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        if (level == 4) {
+            ASSERT_NE(own[0], smoothed[0]);
+            const auto row = [&](const QString& name, int i, int decimals) {
+                return QRegularExpression(QStringLiteral("^%1 +%2 +%3$")
+                                              .arg(name, QString::number(own[i], 'f', decimals),
+                                                   QString::number(smoothed[i], 'f', decimals)));
+            };
+            EXPECT_TRUE(
+                lines.indexOf(QRegularExpression(QStringLiteral("^ +readings +smoothed$"))) > 0)
+                << text.toStdString();
+            EXPECT_GT(lines.indexOf(row(QStringLiteral("min"), 0, 0)), 0) << text.toStdString();
+            EXPECT_GT(lines.indexOf(row(QStringLiteral("max"), 1, 0)), 0) << text.toStdString();
+            EXPECT_GT(lines.indexOf(row(QStringLiteral("mean"), 2, 2)), 0) << text.toStdString();
+            EXPECT_GT(lines.indexOf(row(QStringLiteral("std dev"), 3, 2)), 0) << text.toStdString();
+        } else {
+            EXPECT_FALSE(text.contains(QStringLiteral("smoothed"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("min %1   max %2").arg(own[0]).arg(own[1])))
+                << text.toStdString();
         }
     }
 }
