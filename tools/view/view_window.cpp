@@ -4,6 +4,7 @@
 
 #include "tools/view/open_files_dialog.h"
 #include "tools/view/x_range_mapping.h"
+#include "ui/graph/chart_style.h"
 #include "ui/graph/chart_tools.h"
 #include "ui/graph/series_plottable.h"
 #include "ui_view_window.h"
@@ -305,17 +306,7 @@ ViewWindow::Private::Private(ViewWindow* owner, ReadRecording read)
           [this](const QString& path, int percent) { showProgress(path, percent); },
           std::move(read)) {
     chart->setObjectName(QStringLiteral("chart"));
-    // As in the station's chart: axes and grid under the series, the axis lines standing
-    // off the plot area by its inner margin, so that no point lies under them.
-    chart->moveLayer(chart->layer(QStringLiteral("axes")), chart->layer(QStringLiteral("main")),
-                     QCustomPlot::limBelow);
-    chart->xAxis->setOffset(kPlotInnerMargin + 1);
-    chart->yAxis->setOffset(kPlotInnerMargin + 1);
-    chart->setNoAntialiasingOnDrag(false);
-    chart->setAntialiasedElements(QCP::aeNone);
-    chart->legend->setVisible(false);
-    // The legend bottom right: the note takes the top right corner, the statistics the top left.
-    chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignRight);
+    applyChartStyle(chart, ChartAxes::Labelled); // the station's look
     // The station's gestures and tools: zoom, pan, wheel, readout, follow, export, statistics;
     // the automatic range is the tools' own, over every series shown.
     tools = new ChartTools(chart);

@@ -25,6 +25,12 @@
 //
 // The owner keeps drawing and adding points as before; the tools set the axis ranges at
 // each replot (beforeReplot) and ask for replots themselves.
+//
+// ChartTools is the façade of small parts that share a ChartContext (the chart, the series,
+// the pointer): ChartGestures (view mode, drags, wheel, follow), ChartNote, ChartReadout,
+// StatisticsBox and ChartPicture. The parts add their keys to one ChartKeys table and their
+// entries to the context menu (contextMenu()); ChartTools hands them the chart's events and
+// places the overlays after each replot. The chart's look is applyChartStyle (chart_style.h).
 
 #include "ui/graph/model/auto_range.h"
 #include "ui/graph/model/series_statistics.h"

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "ui/graph/graph_window.h"
 
+#include "ui/graph/chart_style.h"
 #include "ui/graph/chart_tools.h"
 #include "ui/graph/model/auto_range.h"
 #include "ui/graph/series_plottable.h"
@@ -47,12 +48,6 @@ SeriesBounds boundsOf(const QCPBars& bars) {
     return bounds;
 }
 
-void styleAxis(QCPAxis* axis) {
-    axis->setSubTicks(false);
-    axis->setTickLength(0, 4);
-    axis->setLabel(QString());
-}
-
 } // namespace
 
 struct GraphWindow::Private {
@@ -89,22 +84,7 @@ GraphWindow::Private::Private(GraphWindow* owner) : window(owner), chart(new QCu
     markerSeries = new SeriesPlottable(chart->xAxis, chart->yAxis, Qt::black);
     measurementSeries = new SeriesPlottable(chart->xAxis, chart->yAxis, Qt::blue);
 
-    chart->legend->setVisible(false);
-    // One paint buffer instead of two: nothing draws on the overlay layer (the zoom
-    // rectangle is a rubber band widget), and every full-size buffer costs a clear and a
-    // blend at each repaint.
-    if (QCPLayer* overlay = chart->layer(QStringLiteral("overlay")))
-        overlay->setMode(QCPLayer::lmLogical);
-    styleAxis(chart->xAxis);
-    styleAxis(chart->yAxis);
-    // Axes and grid first, the series over them; the axis lines stand off the plot area
-    // by its inner margin, so that nothing of the data lies under them.
-    chart->moveLayer(chart->layer(QStringLiteral("axes")), chart->layer(QStringLiteral("main")),
-                     QCustomPlot::limBelow);
-    chart->xAxis->setOffset(kPlotInnerMargin + 1);
-    chart->yAxis->setOffset(kPlotInnerMargin + 1);
-    chart->setNoAntialiasingOnDrag(false);
-    chart->setAntialiasedElements(QCP::aeNone);
+    applyChartStyle(chart, ChartAxes::Bare);
 
     // Zoom, pan, wheel, readout, follow mode, export and statistics; the automatic range
     // takes in all three series.

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
+#include "ui/graph/chart_context.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <qcustomplot.h>
+
+#include <cmath>
+
+namespace kiru {
+
+QRect ChartContext::plotRect() const {
+    return chart->axisRect()->rect();
+}
+
+void ChartContext::requestReplot() const {
+    chart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+QString chartNumberText(double value, int decimals) {
+    if (std::isnan(value))
+        return QStringLiteral("-");
+    if (value == std::round(value) && std::abs(value) < 1e15)
+        return QString::number(static_cast<long long>(value));
+    return QString::number(value, 'f', decimals);
+}
+
+QString chartClockText(double milliseconds) {
+    return QString::fromStdString(clockText(milliseconds));
+}
+
+QAction* addChartAction(QMenu* into, const QString& text, const QKeySequence& keys,
+                        std::function<void()> act) {
+    QAction* action = into->addAction(text);
+    if (!keys.isEmpty()) {
+        action->setShortcut(keys);
+        action->setShortcutVisibleInContextMenu(true);
+    }
+    QObject::connect(action, &QAction::triggered, action, [act = std::move(act)] { act(); });
+    return action;
+}
+
+QLabel* chartOverlayLabel(QWidget* parent, const QString& name, const QString& style) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setStyleSheet(style);
+    label->hide();
+    return label;
+}
+
+} // namespace kiru

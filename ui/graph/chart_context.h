@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
+#pragma once
+// What the parts of the chart's tools share: the chart, its series and where the pointer
+// is. ChartTools owns it and hands it to each part (gestures, note, readout, statistics
+// box, picture); a part reaches the chart and the readings only through it.
+
+#include "ui/graph/model/series_statistics.h"
+#include "ui/graph/series_plottable.h"
+
+#include <QKeySequence>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QCustomPlot;
+class QLabel;
+class QMenu;
+class QWidget;
+
+namespace kiru {
+
+// A series the tools look at. Its readings are its points from readingsFrom() on; the
+// points before them are drawn but neither read out nor counted.
+struct ChartSeries {
+    SeriesPlottable* plottable = nullptr;
+    QString name;
+    SensorTimeAt timeAt;
+    mutable SensorTimeSteps steps;
+    std::function<std::size_t()> firstReading;
+    std::function<double(std::size_t)> readingNumber;
+
+    std::size_t readingsFrom() const { return firstReading ? firstReading() : 0; }
+    // The readings (not the points in front of them) whose x lies in [low, high].
+    std::vector<PointRange> readingsWithXIn(double low, double high) const {
+        return pointsFrom(pointsWithXIn(plottable->points(), low, high), readingsFrom());
+    }
+};
+
+struct ChartContext {
+    QCustomPlot* chart = nullptr;
+    std::vector<ChartSeries> series; // in the order they were added
+    // Where the pointer is over the chart; none once it has left.
+    std::optional<QPoint> pointer;
+
+    QRect plotRect() const;
+    void requestReplot() const;
+};
+
+// A number as the readout and the statistics write it: whole numbers without decimals,
+// "-" for none.
+QString chartNumberText(double value, int decimals);
+// A sensor time in milliseconds as a clock.
+QString chartClockText(double milliseconds);
+
+// Adds an entry to a menu of the chart; `keys`, when given, is shown beside it (the keys
+// themselves are handled by ChartKeys).
+QAction* addChartAction(QMenu* into, const QString& text, const QKeySequence& keys,
+                        std::function<void()> act);
+
+// A box over the chart that lets the mouse through, hidden at first.
+QLabel* chartOverlayLabel(QWidget* parent, const QString& name, const QString& style);
+
+} // namespace kiru

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The KIRU station developers
+#include "ui/graph/chart_readout.h"
+
+#include "ui/graph/chart_context.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kiru {
+
+namespace {
+
+// Where the readout's box goes beside the point `at`: up and to the right, else turned
+// inwards near the edges of `area`; never over `avoid` (the note), even where that means
+// leaving the area.
+QPoint readoutPlace(QPoint at, QSize box, QSize area, QRect avoid) {
+    const int left = at.x() - box.width() - 12;
+    const int right = at.x() + 12;
+    const int above = at.y() - box.height() - 8;
+    const int below = at.y() + 12;
+    const QPoint candidates[] = {{right, above}, {left, above}, {right, below}, {left, below}};
+    const QRect inside(QPoint(0, 0), area);
+    for (const bool mustFit : {true, false}) {
+        for (const QPoint& place : candidates) {
+            const QRect rect(place, box);
+            if ((!mustFit || inside.contains(rect)) && !rect.intersects(avoid))
+                return place;
+        }
+    }
+    // Every place beside the point touches the note: below the note instead.
+    return {std::clamp(right, 0, std::max(0, area.width() - box.width())), avoid.bottom() + 5};
+}
+
+} // namespace
+
+ChartReadout::ChartReadout(const ChartContext& context)
+    : m_context(context),
+      m_label(chartOverlayLabel(
+          context.chart, QStringLiteral("readout"),
+          QStringLiteral("QLabel { background: rgba(255,255,230,230); border: 1px solid #888;"
+                         " padding: 2px 4px; font-size: 11px; }"))),
+      m_mark(chartOverlayLabel(context.chart, QStringLiteral("readoutMark"),
+                               QStringLiteral("QLabel { background: transparent; border: 2px "
+                                              "solid #d00; border-radius: 4px; }"))) {
+    m_mark->setFixedSize(9, 9);
+}
+
+void ChartReadout::setAxisNames(const QString& xName, const QString& yName, bool xIsTime) {
+    m_xName = xName;
+    m_yName = yName;
+    m_xIsTime = xIsTime;
+}
+
+std::optional<ChartReadout::Readout> ChartReadout::readoutAt(QPointF at) const {
+    const QCPAxis* xAxis = m_context.chart->xAxis;
+    const QCPAxis* yAxis = m_context.chart->yAxis;
+    const double x = xAxis->pixelToCoord(at.x());
+    const double y = yAxis->pixelToCoord(at.y());
+    const double xUnit = std::abs(xAxis->pixelToCoord(at.x() + 1.0) - x);
+    const double yUnit = std::abs(yAxis->pixelToCoord(at.y() + 1.0) - y);
+    std::optional<Readout> best;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (std::size_t s = 0; s < m_context.series.size(); ++s) {
+        const ChartSeries& entry = m_context.series[s];
+        if (!entry.plottable->visible())
+            continue;
+        const PointSeries& points = entry.plottable->points();
+        const std::optional<std::size_t> nearest =
+            nearestPoint(points, x, y, xUnit, yUnit, entry.readingsFrom());
+        if (!nearest)
+            continue;
+        const SeriesPoint& p = points.at(*nearest);
+        const double dx = (p.x - x) / xUnit;
+        const double dy = (p.y - y) / yUnit;
+        const double distance = dx * dx + dy * dy;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            const double time =
+                entry.timeAt ? entry.timeAt(*nearest) : std::numeric_limits<double>::quiet_NaN();
+            const double number = entry.readingNumber ? entry.readingNumber(*nearest)
+                                                      : static_cast<double>(*nearest + 1);
+            best = Readout{s, *nearest, number, p.x, p.y, time};
+        }
+    }
+    return best;
+}
+
+QString ChartReadout::text(const Readout& readout) const {
+    QString text;
+    const std::vector<ChartSeries>& series = m_context.series;
+    if (series.size() > 1 && !series[readout.series].name.isEmpty())
+        text += series[readout.series].name + QStringLiteral("\n");
+    text += QStringLiteral("%1 %2").arg(m_xIsTime ? QStringLiteral("reading") : m_xName,
+                                        chartNumberText(readout.reading, 2));
+    text += QStringLiteral("   %1 %2").arg(m_yName, chartNumberText(readout.y, 2));
+    if (!std::isnan(readout.time))
+        text += QStringLiteral("   time %1").arg(chartClockText(readout.time));
+    return text;
+}
+
+QPoint ChartReadout::pixelOf(const Readout& readout) const {
+    return {static_cast<int>(std::lround(m_context.chart->xAxis->coordToPixel(readout.x))),
+            static_cast<int>(std::lround(m_context.chart->yAxis->coordToPixel(readout.y)))};
+}
+
+void ChartReadout::update(QRect avoid) {
+    m_shown.reset();
+    const std::optional<QPoint>& pointer = m_context.pointer;
+    if (pointer &&
+        m_context.plotRect()
+            .adjusted(-kPlotInnerMargin, -kPlotInnerMargin, kPlotInnerMargin, kPlotInnerMargin)
+            .contains(*pointer))
+        m_shown = readoutAt(*pointer);
+    if (!m_shown) {
+        m_label->hide();
+        m_mark->hide();
+        return;
+    }
+    const QPoint at = pixelOf(*m_shown);
+    m_mark->move(at - QPoint(4, 4));
+    m_mark->show();
+    m_label->setText(text(*m_shown));
+    m_label->adjustSize();
+    m_label->move(readoutPlace(at, m_label->size(), m_context.chart->size(), avoid));
+    m_label->show();
+    m_label->raise();
+}
+
+void ChartReadout::paint(QPainter& painter, QSize area) const {
+    if (!m_shown)
+        return;
+    const QWidget::RenderFlags flags = QWidget::DrawChildren; // keeps the box translucent
+    const QPoint at = pixelOf(*m_shown);
+    m_mark->render(&painter, at - QPoint(4, 4), QRegion(), flags);
+    m_label->render(&painter, readoutPlace(at, m_label->size(), area, {}), QRegion(), flags);
+}
+
+} // namespace kiru
