@@ -8,10 +8,22 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
-#include <QTest>
 
 namespace kiru::test {
+
+namespace {
+
+// A key pressed and released over widget (without QtTest, which the Windows build lacks).
+void press(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(widget, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(widget, &up);
+}
+
+} // namespace
 
 void answerSaveDialog(std::function<void(QFileDialog&)> act) {
     answerModal([act = std::move(act)](QWidget* modal) {
@@ -34,12 +46,12 @@ void enterFileName(QFileDialog& dialog, const QString& text) {
     QLineEdit* field = fileNameField(dialog);
     field->setFocus();
     QApplication::clipboard()->setText(text);
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    press(field, Qt::Key_A, Qt::ControlModifier);
+    press(field, Qt::Key_V, Qt::ControlModifier);
     QCoreApplication::processEvents();
     // The completion popup, while it is open, takes the key and hands it on to the field.
     QWidget* popup = QApplication::activePopupWidget();
-    QTest::keyClick(popup != nullptr ? popup : field, Qt::Key_Return);
+    press(popup != nullptr ? popup : field, Qt::Key_Return);
     QCoreApplication::processEvents();
 }
 
