@@ -241,7 +241,7 @@ bool saveUnsavedSession(const UnsavedSession& session, QWidget* parent,
         }
     } catch (const DataFileError& error) {
         QMessageBox::critical(parent, QStringLiteral("KIRU"),
-                              QString::fromUtf8(error.what()) +
+                              QString::fromStdString(describeFailedSave(output, error)) +
                                   QStringLiteral("\nThe measurement is kept for the next start."));
         return false;
     }

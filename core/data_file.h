@@ -29,6 +29,13 @@ private:
 // system error code on Windows), as the user is shown it.
 std::string dataFileErrorMessage(int systemCode);
 
+// What the user is shown of a save to path that failed with error: its message (the short
+// "Invalid filename", "Access denied", ... kept first), then the path and the true reason
+// where the system's code leaves it open: `Invalid filename.` / `Could not save
+// "/proc/kiru_data.csv": the folder "/proc" is not a place for files: ...`. Ends with a
+// full stop.
+std::string describeFailedSave(const std::string& path, const DataFileError& error);
+
 // The bytes of the data file for the readings in the store: CR LF line ends,
 // the start line, the end line, the 49-character header, rows "i; time;distance".
 std::string formatDataFile(const SampleStore& store, const TimeOfDay& start, const TimeOfDay& end);

@@ -58,8 +58,7 @@ SaveFileKind imageFile() {
             {{QStringLiteral("png"), QStringLiteral("PNG image")},
              {QStringLiteral("svg"), QStringLiteral("SVG image")},
              {QStringLiteral("pdf"), QStringLiteral("PDF document")}},
-            QStringLiteral("chart.png"),
-            {QStringLiteral("Include statistics and readout")}};
+            QStringLiteral("chart.png")};
 }
 
 } // namespace
@@ -230,15 +229,14 @@ void ChartPicture::saveInteractively(QSize size) {
     const std::optional<QString> path = m_dialog.ask(m_context.chart);
     if (!path)
         return;
-    // The dialog's check box; copying follows the last choice made there.
-    const bool includeOverlays = m_dialog.optionChecked(0);
-    m_includeOverlays = includeOverlays;
-    const QString error = save(*path, size, includeOverlays);
+    // The context menu's "Include statistics and readout", for saving as for copying.
+    const QString error = save(*path, size, m_includeOverlays);
     if (!error.isEmpty()) {
+        // The next save proposes the same name, to try again.
         QMessageBox::warning(m_context.chart, QStringLiteral("Save image"), error);
         return;
     }
-    m_dialog.remember(*path); // proposed again only once it was written
+    m_dialog.remember(*path); // its folder is proposed to every save dialog from now on
 }
 
 void ChartPicture::addKeys(ChartKeys& keys) {

@@ -285,13 +285,14 @@ void MainWindow::saveData() {
             [&] { writeDataFile(output, m_measurement->store(), m_startStamp, m_endStamp); },
             [&] { return journalFreed = m_measurement->freeJournalRoomFor(output); });
     } catch (const DataFileError& error) {
+        // The box names the path and why; the next ask proposes the same path, to try again.
         if (!journalFreed) {
-            throw;
+            throw DataFileError(describeFailedSave(output, error), error.systemCode());
         }
         const bool journalBack = m_measurement->restoreJournal();
         throw DataFileError(
-            std::string(error.what()) +
-                ".\nThe data file does not fit on the disk even with the room of the session "
+            describeFailedSave(output, error) +
+                "\nThe data file does not fit on the disk even with the room of the session "
                 "journal given to it. " +
                 (journalBack ? "Nothing is lost: every reading is still in memory, and the session "
                                "journal is written again. Free some room on the disk or save to "

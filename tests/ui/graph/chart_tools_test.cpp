@@ -5,6 +5,7 @@
 // menu and the exported images.
 #include "core/sample_store.h"
 #include "tests/support/modal_dialog.h"
+#include "tests/support/save_dialog.h"
 #include "tests/support/wait.h"
 #include "ui/graph/chart_tools.h"
 #include "ui/graph/graph_window.h"
@@ -16,11 +17,14 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSvgRenderer>
@@ -314,63 +318,48 @@ TEST_F(Tools, SavesPngSvgPdfAndCopies) {
     EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(1920, 1080));
 }
 
-// Ctrl+S asks through the station's own save dialog: the chosen type gives the suffix, and
-// the path is proposed again only after it was written.
+// Ctrl+S asks through the save dialog: the type chosen gives the suffix; a save that fails
+// says why and proposes the same name again, to try again.
 TEST_F(Tools, SaveImageAsksForANameAndType) {
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    struct Step {
-        QString typed;
-        int type;        // index in the type list: PNG, SVG, PDF
-        QString written; // the file expected, empty when the save fails
-    };
-    const Step steps[] = {
-        {folder.filePath(QStringLiteral("first")), 1, folder.filePath(QStringLiteral("first.svg"))},
-        // A name too long for the file system (the save dialog itself refuses a folder that is
-        // missing).
-        {folder.filePath(QStringLiteral("missing-") + QString(300, QLatin1Char('x')) +
-                         QStringLiteral(".png")),
-         0, QString()},
-        {folder.filePath(QStringLiteral("third.png")), 2,
-         folder.filePath(QStringLiteral("third.pdf"))},
-    };
-    QString proposedBefore;
-    QStringList proposals;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.typed.toStdString());
+    QString proposed;
+    const auto saveWith = [&](std::function<void(QFileDialog&)> act) {
         bool answered = false;
-        test::answerModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QDialog*>(modal);
-            if (dialog == nullptr ||
-                dialog->windowTitle() != QStringLiteral("Save the chart as an image"))
-                return false;
-            proposals << dialog->property("selectedFiles").toStringList().value(0);
-            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(step.typed);
-            dialog->findChild<QComboBox*>(QStringLiteral("typeCombo"))->setCurrentIndex(step.type);
-            dialog->accept();
+        test::answerSaveDialog([&](QFileDialog& dialog) {
+            proposed =
+                QDir(test::folderShown(dialog)).filePath(test::fileNameField(dialog)->text());
+            act(dialog);
             answered = true;
-            return true;
         });
-        test::SeenBox box;
-        if (step.written.isEmpty())
-            test::answerNextBox(box, QMessageBox::Ok);
         QTest::keyClick(chart(), Qt::Key_S, Qt::ControlModifier);
-        ASSERT_TRUE(test::waitFor([&] { return answered; }));
-        if (step.written.isEmpty()) {
-            ASSERT_TRUE(test::waitFor([&] { return box.shown; }));
-            EXPECT_TRUE(box.text.contains(QStringLiteral("missing"))) << box.text.toStdString();
-        } else {
-            EXPECT_TRUE(QFileInfo(step.written).size() > 0);
-        }
-    }
-    ASSERT_EQ(proposals.size(), 3);
-    EXPECT_TRUE(proposals[0].endsWith(QStringLiteral("/chart.png"))) << proposals[0].toStdString();
-    // The failed save leaves the last written path as the proposal.
-    EXPECT_EQ(proposals[1], folder.filePath(QStringLiteral("first.svg")));
-    EXPECT_EQ(proposals[2], folder.filePath(QStringLiteral("first.svg")));
+        ASSERT_TRUE(answered);
+    };
+
+    saveWith([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Save the chart as an image"));
+        auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down); // PNG, SVG, PDF
+        test::enterFileName(dialog, folder.filePath(QStringLiteral("first")));
+    });
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("/chart.png"))) << proposed.toStdString();
     QFile svg(folder.filePath(QStringLiteral("first.svg")));
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
     EXPECT_TRUE(svg.readAll().contains("<svg"));
+
+    test::SeenBox box;
+    saveWith([&](QFileDialog& dialog) {
+        test::answerNextBox(box, QMessageBox::Ok);
+        test::enterFileName(dialog, QStringLiteral("/proc/chart.pdf"));
+    });
+    EXPECT_EQ(proposed, folder.filePath(QStringLiteral("first.svg")));
+    ASSERT_TRUE(test::waitFor([&] { return box.shown; }));
+    EXPECT_TRUE(box.text.contains(QStringLiteral("\"/proc/chart.pdf\""))) << box.text.toStdString();
+
+    saveWith([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(proposed, QStringLiteral("/proc/chart.pdf"));
 }
 
 // A reading as the station plots it: x, the value and its sensor time.
