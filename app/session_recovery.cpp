@@ -8,9 +8,9 @@
 #include "core/utf8_path.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -232,7 +232,8 @@ bool saveUnsavedSession(const UnsavedSession& session, QWidget* parent,
     const std::string output = path->toStdString();
     const TimeOfDay end = currentTimeOfDay();
     try {
-        if (!runWithProgress(parent, QStringLiteral("Saving %1…").arg(*path),
+        if (!runWithProgress(parent,
+                             QStringLiteral("Saving %1…").arg(QDir::toNativeSeparators(*path)),
                              [&](const JournalProgress& progress) {
                                  saveJournalAsDataFile(session.journal, output, end, progress);
                              })) {
@@ -240,7 +241,7 @@ bool saveUnsavedSession(const UnsavedSession& session, QWidget* parent,
         }
     } catch (const DataFileError& error) {
         QMessageBox::critical(parent, QStringLiteral("KIRU"),
-                              QString::fromUtf8(error.what()) +
+                              QString::fromStdString(describeFailedSave(output, error)) +
                                   QStringLiteral("\nThe measurement is kept for the next start."));
         return false;
     }

@@ -28,6 +28,20 @@ std::string dataFileErrorMessage(int systemCode) {
     return files::errorMessage(systemCode);
 }
 
+std::string describeFailedSave(const std::string& path, const DataFileError& error) {
+    const auto sentence = [](std::string text) {
+        return text.empty() || text.back() == '.' ? text : text + '.';
+    };
+    fs::path shown = utf8Path(path);
+    shown.make_preferred();
+    std::string text = sentence(error.what()) + "\nCould not save \"" + utf8Name(shown) + "\"";
+    // The reason only for the system's own codes: a refusal of the save's own says why.
+    const std::string reason = error.what() == files::errorMessage(error.systemCode())
+                                   ? files::failureReason(error.systemCode(), utf8Path(path))
+                                   : std::string();
+    return sentence(reason.empty() ? text : text + ": " + reason);
+}
+
 namespace {
 
 // Rows are formatted into one block and written when it is full.
@@ -503,6 +517,8 @@ renameIntoDataFile(const std::string& finished, const std::string& path, const S
     if (target.kind == files::TargetKind::Stream || target.hardLinked) {
         return std::nullopt; // written to, never replaced
     }
+    // A save by renaming clears away what interrupted saves left, as every other save does.
+    removeStaleTemporaryFiles(target.path.parent_path());
     fs::path from;
     check(files::pathFromUtf8(finished, from));
     files::Target source;

@@ -121,7 +121,7 @@ std::string failureReason(int systemCode, const fs::path& path) {
         const fs::file_status status = fs::status(folder, error);
         if (fs::exists(status)) {
             if (!fs::is_directory(status)) {
-                return folder.string() + " is a file, not a folder";
+                return shownName(folder) + " is a file, not a folder";
             }
             break;
         }
@@ -131,7 +131,7 @@ std::string failureReason(int systemCode, const fs::path& path) {
         }
     }
     if (!missing.empty()) {
-        return "the folder " + missing.string() + " does not exist";
+        return "the folder " + shownName(missing) + " does not exist";
     }
     std::string text = std::system_category().message(systemCode);
     while (!text.empty() && (text.back() == '.' || text.back() == '\n' || text.back() == '\r')) {
@@ -379,7 +379,7 @@ bool SessionJournal::create(JournalFile& file, std::string& failure) {
         }
         if (!files::isExists(code) || attempt == maxNameAttempts) {
             file.path = file.asked;
-            failure = "Could not write the session journal " + utf8Name(file.asked) + ": " +
+            failure = "Could not write the session journal " + shownName(file.asked) + ": " +
                       failureReason(code, file.asked);
             return false;
         }
@@ -407,7 +407,7 @@ bool SessionJournal::bringToDisk(JournalFile& file, std::string& failure) {
         return true;
     }
     const auto fail = [&](int code) {
-        failure = "Could not write the session journal " + utf8Name(file.path) + ": " +
+        failure = "Could not write the session journal " + shownName(file.path) + ": " +
                   failureReason(code, file.path);
         m_text.clear();
         return false;
@@ -603,7 +603,7 @@ SessionJournal::Kept SessionJournal::copyToFallback(JournalFile& file, const Tim
         }
     }
     if (copy == nullptr) {
-        kept.failure = "could not create " + utf8Name(path) + ": " + failureReason(code, path);
+        kept.failure = "could not create " + shownName(path) + ": " + failureReason(code, path);
         return kept;
     }
     bool good = true;
@@ -650,7 +650,7 @@ SessionJournal::Kept SessionJournal::copyToFallback(JournalFile& file, const Tim
         std::error_code ignored;
         fs::remove(path, ignored);
         kept.failure =
-            "could not write " + utf8Name(path) + ": " +
+            "could not write " + shownName(path) + ": " +
             failureReason(failure != 0 ? failure : files::codeOf(files::Failure::DiskFull), path);
         return kept;
     }
@@ -893,7 +893,7 @@ JournalSaved saveJournalAsDataFile(const fs::path& journal, const std::string& o
                                    const SaveClaim& claim) {
     JournalReader reader;
     if (!reader.open(journal)) {
-        throw DataFileError(journal.string() + " is not a journal of readings",
+        throw DataFileError(shownName(journal) + " is not a journal of readings",
                             files::codeOf(files::Failure::Refused));
     }
     // Two passes where the save sizes the file first: the progress runs over both.

@@ -17,7 +17,7 @@ KIRU_RUN_PACKAGES=(
 KIRU_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-dev
-    imagemagick fonts-dejavu-core
+    imagemagick fonts-dejavu-core poppler-utils
 )
 # Building and checking the Debian packages (scripts/package):
 KIRU_PACKAGING_PACKAGES=(

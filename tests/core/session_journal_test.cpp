@@ -166,14 +166,19 @@ TEST_F(SessionJournalTest, WritersOfOneNameGetFilesOfTheirOwnAndHoldThemLocked) 
 // The journal's disk error names what is wrong, not a save dialog's "Invalid filename".
 TEST_F(SessionJournalTest, AFailureNamesItsTrueReason) {
     std::ofstream(folder / "plain") << "a file where a folder should be";
+    // Named with the system's separators, also where the path came with "/" (as the
+    // toolkit spells every path, "C:/Users/..." on Windows).
+    const auto shown = [](fs::path path) { return path.make_preferred().string(); };
     const struct {
         fs::path journal;
         std::string reason;
     } cases[] = {
         {folder / "plain" / "sessions" / "j.csv",
-         (folder / "plain").string() + " is a file, not a folder"},
+         shown(folder / "plain") + " is a file, not a folder"},
         {folder / "gone" / "sessions" / "j.csv",
-         "the folder " + (folder / "gone").string() + " does not exist"},
+         "the folder " + shown(folder / "gone") + " does not exist"},
+        {fs::path((folder / "gone" / "sessions" / "j.csv").generic_string()),
+         "the folder " + shown(folder / "gone") + " does not exist"},
     };
     for (const auto& c : cases) {
         SessionJournal journal(1h);
@@ -183,7 +188,7 @@ TEST_F(SessionJournalTest, AFailureNamesItsTrueReason) {
         const auto error = journal.takeError();
         ASSERT_TRUE(error) << c.journal;
         EXPECT_EQ(*error,
-                  "Could not write the session journal " + c.journal.string() + ": " + c.reason);
+                  "Could not write the session journal " + shown(c.journal) + ": " + c.reason);
         EXPECT_TRUE(journal.createdPath().empty());
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "tools/view/view_window.h"
+#include "resources/kiru_resources.h"
 
 #include "tools/view/open_files_dialog.h"
 #include "tools/view/x_range_mapping.h"
@@ -351,7 +352,7 @@ void ViewWindow::Private::fileRead(const QString& path, std::uint64_t reloadOf,
         } else if (loaded) {
             replace(*recordings[static_cast<std::size_t>(index)], *loaded);
         } else {
-            reportProblem(path + QStringLiteral(": ") + error +
+            reportProblem(QDir::toNativeSeparators(path) + QStringLiteral(": ") + error +
                           QStringLiteral(" (the chart keeps it as it was read before)"));
         }
     } else if (loaded) {
@@ -359,11 +360,12 @@ void ViewWindow::Private::fileRead(const QString& path, std::uint64_t reloadOf,
         add(path, QFileInfo(path).fileName(), std::move(loaded->content),
             loaded->axis == axis ? &loaded->series : nullptr);
         for (const std::string& note : recordings.back()->content.notes)
-            fprintf(stderr, "kiru-view: %s: %s\n", qPrintable(path), note.c_str());
+            fprintf(stderr, "kiru-view: %s: %s\n", qPrintable(QDir::toNativeSeparators(path)),
+                    note.c_str());
         RecentFiles::add(path);
         fillRecentMenu();
     } else {
-        reportProblem(path + QStringLiteral(": ") + error);
+        reportProblem(QDir::toNativeSeparators(path) + QStringLiteral(": ") + error);
         RecentFiles::remove(path);
         fillRecentMenu();
     }
@@ -511,7 +513,8 @@ void ViewWindow::Private::replace(Recording& recording, LoadedFile& loaded) {
                                                     : std::numeric_limits<double>::quiet_NaN();
         });
     for (const std::string& note : recording.content.notes)
-        fprintf(stderr, "kiru-view: %s: %s\n", qPrintable(recording.path), note.c_str());
+        fprintf(stderr, "kiru-view: %s: %s\n", qPrintable(QDir::toNativeSeparators(recording.path)),
+                note.c_str());
     chart->replot(QCustomPlot::rpQueuedReplot); // a zoomed view stays, an automatic one follows
 }
 
@@ -567,6 +570,9 @@ void ViewWindow::Private::showLegendMenu(int index, QPoint globalPosition) {
 ViewWindow::ViewWindow(QWidget* parent, ReadRecording read)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::ViewWindow>()) {
     m_ui->setupUi(this);
+    // The station's icon in the title bar and the task bar: Windows takes a window's icon from
+    // the program's file only where the toolkit is told nothing.
+    setWindowIcon(applicationIcon());
     d = std::make_unique<Private>(this, std::move(read));
     // Installed after the chart tools' filter, so it sees the legend's clicks first.
     d->chart->installEventFilter(this);

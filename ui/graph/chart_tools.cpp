@@ -67,9 +67,10 @@ void ChartTools::Private::updateOverlays() {
     updateReadout();
 }
 
-void ChartTools::Private::paintOverlays(QPainter& painter, QSize area) const {
+// Both boxes are placed in the plot of the picture's layout, whatever its size.
+void ChartTools::Private::paintOverlays(QPainter& painter, QSize) const {
     statistics.paint(painter);
-    readout.paint(painter, area);
+    readout.paint(painter);
 }
 
 bool ChartTools::Private::pointerOverChart() const {
@@ -88,7 +89,7 @@ ChartTools::ChartTools(QCustomPlot* chart)
 ChartTools::~ChartTools() = default;
 
 void ChartTools::addSeries(SeriesPlottable* series, const QString& name, SensorTimeAt timeAt) {
-    d->context.series.push_back({series, name, std::move(timeAt), {}, {}, {}});
+    d->context.series.push_back({series, name, std::move(timeAt), {}, {}, {}, {}, {}});
 }
 
 void ChartTools::setReadings(std::size_t series, std::function<std::size_t()> firstReading,
@@ -118,12 +119,22 @@ void ChartTools::removeSeries(SeriesPlottable* series) {
     d->context.requestReplot();
 }
 
+void ChartTools::setOwnValues(std::size_t series, std::function<const PointSeries*()> ownValues,
+                              const QString& plottedName) {
+    if (series < d->context.series.size()) {
+        d->context.series[series].ownValues = std::move(ownValues);
+        d->context.series[series].plottedName = plottedName;
+    }
+}
+
 void ChartTools::setAutomaticRange(std::function<ViewRanges()> automatic) {
     d->gestures.setAutomaticRange(std::move(automatic));
 }
 
 void ChartTools::setAxisNames(const QString& xName, const QString& yName, bool xIsTime) {
     d->readout.setAxisNames(xName, yName, xIsTime);
+    d->context.xTitle = xIsTime ? QStringLiteral("sensor time [s]") : xName;
+    d->context.yTitle = yName;
 }
 
 ChartTools::ViewMode ChartTools::viewMode() const {

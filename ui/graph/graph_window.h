@@ -47,6 +47,13 @@ public:
     // the readout or the statistics need them).
     void setSensorTimes(std::function<std::span<const std::int32_t>()> sensorTimes);
 
+    // The readings' own distances, reading x at index x (the store's), and the smoothing
+    // level: while smoothing is on, or where a plotted value is not its reading's own, the
+    // readout and the statistics give the readings' distances and the plotted values
+    // beside them as "smoothed".
+    void setStoredReadings(std::function<std::span<const std::int32_t>()> distances,
+                           std::function<int()> smoothingLevel);
+
     QCustomPlot* chart() const;
     ChartTools& tools() const;
 

@@ -150,8 +150,13 @@ MainWindow::~MainWindow() {
 void MainWindow::attachWindows(GraphWindow* graph, HelpWindow* help) {
     m_graph->attach(graph);
     m_help = help;
-    if (graph) // the chart's readout and statistics read the store's sensor times
-        graph->setSensorTimes([this] { return m_measurement->store().sensorTimes(); });
+    if (!graph)
+        return;
+    // The chart's readout and statistics read the store's sensor times, and its distances
+    // where the chart plots running averages.
+    graph->setSensorTimes([this] { return m_measurement->store().sensorTimes(); });
+    graph->setStoredReadings([this] { return m_measurement->store().distances(); },
+                             [this] { return int{m_measurement->store().smoothingLevel()}; });
 }
 
 void MainWindow::applyFieldLook() {
@@ -280,13 +285,14 @@ void MainWindow::saveData() {
             [&] { writeDataFile(output, m_measurement->store(), m_startStamp, m_endStamp); },
             [&] { return journalFreed = m_measurement->freeJournalRoomFor(output); });
     } catch (const DataFileError& error) {
+        // The box names the path and why; the next ask proposes the same path, to try again.
         if (!journalFreed) {
-            throw;
+            throw DataFileError(describeFailedSave(output, error), error.systemCode());
         }
         const bool journalBack = m_measurement->restoreJournal();
         throw DataFileError(
-            std::string(error.what()) +
-                ".\nThe data file does not fit on the disk even with the room of the session "
+            describeFailedSave(output, error) +
+                "\nThe data file does not fit on the disk even with the room of the session "
                 "journal given to it. " +
                 (journalBack ? "Nothing is lost: every reading is still in memory, and the session "
                                "journal is written again. Free some room on the disk or save to "
@@ -410,10 +416,6 @@ void MainWindow::showLiveState() {
         lines << counted(locale, m_measurement->rejectedCount(), QStringLiteral("reading"),
                          QStringLiteral("readings")) +
                      QStringLiteral(" rejected.");
-    }
-    if (const auto dropped = static_cast<qint64>(m_link->droppedBytes()); dropped > 0) {
-        lines << counted(locale, dropped, QStringLiteral("byte"), QStringLiteral("bytes")) +
-                     QStringLiteral(" dropped: they came faster than the period.");
     }
     if (const qint64 unsaved = m_measurement->unsavedEarlierReadings(); unsaved > 0) {
         lines << counted(locale, unsaved, QStringLiteral("reading"), QStringLiteral("readings")) +

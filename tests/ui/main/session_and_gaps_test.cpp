@@ -352,9 +352,11 @@ TEST_F(SavingPanel, AFullDiskTakesTheJournalsRoomForTheSave) {
     save(failed);
     ASSERT_TRUE(failed.shown);
     EXPECT_TRUE(failed.text.startsWith(
-        QStringLiteral("Disk Full.\nThe data file does not fit on the disk even with the room of "
-                       "the session journal given to it. Nothing is lost: every reading is "
-                       "still in memory, and the session journal is written again.")))
+        QStringLiteral("Disk Full.\nCould not save \"%1\": the disk is full.\nThe data file does "
+                       "not fit on the disk even with the room of the session journal given to "
+                       "it. Nothing is lost: every reading is still in memory, and the session "
+                       "journal is written again.")
+            .arg(target)))
         << failed.text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(target));
     ASSERT_TRUE(measurement()->flushJournal(10000));
@@ -385,7 +387,9 @@ TEST_F(SavingPanel, AJournalOnAnotherDiskIsKept) {
     test::SeenBox box;
     save(box);
     ASSERT_TRUE(box.shown);
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Disk Full.\n\n"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.startsWith(
+        QStringLiteral("Disk Full.\nCould not save \"%1\": the disk is full.\n\n").arg(target)))
+        << box.text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(target));
     const auto kept = readJournal(QFile::encodeName(journal).toStdString());
     ASSERT_TRUE(kept);
