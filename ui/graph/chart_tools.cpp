@@ -5,6 +5,7 @@
 #include "ui/graph/chart_context.h"
 #include "ui/graph/chart_gestures.h"
 #include "ui/graph/chart_keys.h"
+#include "ui/graph/chart_markers.h"
 #include "ui/graph/chart_note.h"
 #include "ui/graph/chart_picture.h"
 #include "ui/graph/chart_readout.h"
@@ -41,6 +42,7 @@ struct ChartTools::Private {
     ChartGestures gestures;
     ChartNote note;
     ChartReadout readout;
+    ChartMarkers markers;
     StatisticsBox statistics;
     ChartPicture picture;
     ChartKeys keys;
@@ -50,21 +52,28 @@ struct ChartTools::Private {
 ChartTools::Private::Private(ChartTools* tools, QCustomPlot* chart)
     : context{chart, {}, {}}, gestures(context, tools),
       note(context, tools, [tools] { tools->showAll(); }), readout(context),
+      markers(
+          context, tools, [this](QPointF at) { return readout.readoutAt(at); },
+          [tools](std::size_t series) { emit tools->markersChanged(series); },
+          [this](double x) { gestures.centreOn(x); }),
       statistics(context, [this] { updateOverlays(); }),
       picture(context, [this](QPainter& painter, QSize area) { paintOverlays(painter, area); }),
       keys([this] { return pointerOverChart(); }) {
     // The chart's keys, gathered from the parts.
     gestures.addKeys(keys);
     picture.addKeys(keys);
+    markers.addKeys(keys);
 }
 
 void ChartTools::Private::updateOverlays() {
     note.update(gestures.mode());
     statistics.update(note.rect());
+    markers.update();
     updateReadout();
 }
 
 void ChartTools::Private::paintOverlays(QPainter& painter, QSize area) const {
+    markers.paint(painter);
     statistics.paint(painter);
     readout.paint(painter, area);
 }
@@ -109,6 +118,7 @@ void ChartTools::removeSeries(SeriesPlottable* series) {
         all.begin(), all.end(), [series](const ChartSeries& e) { return e.plottable == series; });
     if (entry == all.end())
         return;
+    d->markers.removeSeries(static_cast<std::size_t>(entry - all.begin()));
     all.erase(entry);
     d->readout.forget(); // its index may name another series now
     d->updateOverlays();
@@ -206,6 +216,26 @@ bool ChartTools::picturesIncludeOverlays() const {
     return d->picture.includeOverlays();
 }
 
+const MarkerList& ChartTools::markers(std::size_t series) const {
+    return d->markers.markers(series);
+}
+
+void ChartTools::setMarkers(std::size_t series, std::vector<Marker> markers) {
+    d->markers.setMarkers(series, std::move(markers));
+}
+
+void ChartTools::setMarkNewestWhenAway(bool on) {
+    d->markers.setMarkNewestWhenAway(on);
+}
+
+void ChartTools::markAtPointer() {
+    d->markers.markAtPointer();
+}
+
+bool ChartTools::isMarkerNoteOpen() const {
+    return d->markers.isNoteFieldOpen();
+}
+
 // The context menu, gathered from the parts: the view, the statistics, then the pictures.
 QMenu* ChartTools::contextMenu() {
     if (!d->menu)
@@ -214,6 +244,7 @@ QMenu* ChartTools::contextMenu() {
     menu->clear();
     d->gestures.addMenuActions(menu);
     d->statistics.addMenuActions(menu, [this] { setStatisticsShown(!isStatisticsShown()); });
+    d->markers.addMenuActions(menu);
     menu->addSeparator();
     d->picture.addMenuActions(menu);
     return menu;

@@ -97,6 +97,8 @@ GraphWindow::Private::Private(GraphWindow* owner) : window(owner), chart(new QCu
         0, [this] { return firstReading; },
         [this](std::size_t point) { return measurementSeries->points().at(point).x + 1.0; });
     tools->setAutomaticRange([this] { return automaticRanges(); });
+    // M marks the newest reading while the pointer is elsewhere: an event while measuring.
+    tools->setMarkNewestWhenAway(true);
 
     frameTimer.setSingleShot(true);
     QObject::connect(&frameTimer, &QTimer::timeout, window, [this] { replotNow(); });
@@ -177,6 +179,7 @@ void GraphWindow::addStartPoint(double x, double y) {
 }
 
 void GraphWindow::clearMeasurementSeries() {
+    d->tools->setMarkers(0, {}); // they were the readings' that go
     d->measurementSeries->points().clear();
     d->firstReading = 0;
     d->requestReplot();
