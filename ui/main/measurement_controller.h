@@ -5,6 +5,7 @@
 // Start, Stop and Clear GRAPH resets. Knows nothing of buttons and captions.
 
 #include "core/acquisition.h"
+#include "core/marker_file.h"
 #include "core/sample_store.h"
 #include "core/time_stamp.h"
 
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kiru {
 
@@ -73,6 +75,10 @@ public:
     // The save failed all the same: the journal freed is written again, with the same
     // readings. True when they are all on the disk.
     bool restoreJournal();
+    // Keeps the markers of the session's readings (numbered as the store's rows) beside its
+    // journal, so that recovery brings them back; nothing before the first reading is
+    // journaled. Throws DataFileError.
+    void journalMarkers(const std::vector<Marker>& markers);
     // Every reading stored so far is in a data file now. Readings not saved when the program
     // ends leave their journal open, so that the next start offers them.
     void markSaved() {
