@@ -2,10 +2,11 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "tools/view/view_window.h"
 
-#include "tools/view/open_files_dialog.h"
-#include "tools/view/x_range_mapping.h"
 #include "core/data_file.h"
 #include "core/marker_file.h"
+#include "core/utf8_path.h"
+#include "tools/view/open_files_dialog.h"
+#include "tools/view/x_range_mapping.h"
 #include "ui/graph/chart_style.h"
 #include "ui/graph/chart_tools.h"
 #include "ui/graph/series_plottable.h"
@@ -530,10 +531,11 @@ void ViewWindow::Private::writeMarkers(std::size_t index) {
     const std::string markerFile = markerFileNameFor(recording.path.toStdString());
     try {
         if (recording.markersDamaged) {
-            const fs::path damaged = fs::path(std::u8string(markerFile.begin(), markerFile.end()));
+            const std::filesystem::path damaged = utf8Path(markerFile);
             std::error_code error;
-            fs::rename(damaged, fs::path(damaged).concat(".damaged"), error);
-            if (error && fs::exists(damaged))
+            std::filesystem::rename(damaged, std::filesystem::path(damaged).concat(".damaged"),
+                                    error);
+            if (error && std::filesystem::exists(damaged))
                 throw DataFileError("the damaged marker file could not be kept aside: " +
                                         error.message(),
                                     error.value());
@@ -541,10 +543,10 @@ void ViewWindow::Private::writeMarkers(std::size_t index) {
         }
         writeMarkerFile(markerFile, tools->markers(index).markers());
     } catch (const DataFileError& error) {
-        QMessageBox::warning(window, QStringLiteral("kiru-view"),
-                             QStringLiteral("The markers could not be written to %1: %2.")
-                                 .arg(QString::fromStdString(markerFile),
-                                      QString::fromUtf8(error.what())));
+        QMessageBox::warning(
+            window, QStringLiteral("kiru-view"),
+            QStringLiteral("The markers could not be written to %1: %2.")
+                .arg(QString::fromStdString(markerFile), QString::fromUtf8(error.what())));
     }
 }
 
