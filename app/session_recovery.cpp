@@ -4,6 +4,7 @@
 
 #include "core/data_file.h"
 #include "core/file_system.h"
+#include "core/marker_file.h"
 #include "core/time_stamp.h"
 #include "core/utf8_path.h"
 
@@ -217,6 +218,37 @@ std::vector<UnsavedSession> findUnsavedSessions(const QString& folder, QWidget* 
     return found;
 }
 
+namespace {
+
+// The markers the journal kept, written beside the data file saved from it (numbered as its
+// rows, which are the journal's). Where they cannot be, the readings are saved all the same.
+void saveJournalMarkers(const fs::path& journal, const std::string& output, QWidget* parent) {
+    const std::optional<MarkerFileContent> content =
+        readMarkerFile(utf8Name(journalMarkerFileFor(journal)));
+    const std::string markerFile = markerFileNameFor(output);
+    try {
+        if (content && content->isDamaged()) {
+            QMessageBox::warning(
+                parent, QStringLiteral("KIRU"),
+                QStringLiteral("The readings are saved, but the markers kept with them are "
+                               "damaged (%1) and were left out.")
+                    .arg(QString::fromStdString(markerFileDamageText(
+                        utf8Name(journalMarkerFileFor(journal)), *content))));
+            return;
+        }
+        // No markers: a marker file of an earlier recording at this name goes with it.
+        writeMarkerFile(markerFile, content ? content->markers : std::vector<Marker>{});
+    } catch (const DataFileError& error) {
+        QMessageBox::warning(parent, QStringLiteral("KIRU"),
+                             QStringLiteral("The readings are saved, but their markers could not "
+                                            "be written to %1: %2.")
+                                 .arg(QString::fromStdString(markerFile),
+                                      QString::fromUtf8(error.what())));
+    }
+}
+
+} // namespace
+
 bool saveUnsavedSession(const UnsavedSession& session, QWidget* parent,
                         const SaveFileNameProvider& askFileName) {
     const std::optional<QString> path = askFileName.ask(parent);
@@ -248,6 +280,7 @@ bool saveUnsavedSession(const UnsavedSession& session, QWidget* parent,
     if (askFileName.saved) {
         askFileName.saved(*path);
     }
+    saveJournalMarkers(session.journal, output, parent);
     markJournalEnded(session.journal, end);
     return true;
 }
@@ -262,6 +295,7 @@ bool discardUnsavedSession(const UnsavedSession& session, QWidget* parent,
         return false;
     }
     std::error_code ignored;
+    fs::remove(journalMarkerFileFor(session.journal), ignored);
     return fs::remove(session.journal, ignored);
 }
 

@@ -235,6 +235,12 @@ void writeContent(Output& out, const Rows& rows, const TimeOfDay& start, const T
     out.commit(static_cast<std::size_t>(p - begin));
 }
 
+// Bytes handed over whole, written with the same care as the rows (writeFileLikeDataFile);
+// the stamps are no part of them.
+struct WholeBytes {
+    std::string_view bytes;
+};
+
 // Writes each block as it is full.
 class FileBlocks {
 public:
@@ -255,6 +261,11 @@ void writeContentToFile(files::WritableFile& file, const Rows& store, const Time
     writeContent(blocks, store, start, end);
 }
 
+void writeContentToFile(files::WritableFile& file, const WholeBytes& content, const TimeOfDay&,
+                        const TimeOfDay&) {
+    check(file.write(content.bytes.data(), content.bytes.size()));
+}
+
 // The size of the file's bytes, without keeping them.
 template <typename Rows>
 std::uint64_t contentSize(const Rows& store, const TimeOfDay& start, const TimeOfDay& end) {
@@ -266,6 +277,10 @@ std::uint64_t contentSize(const Rows& store, const TimeOfDay& start, const TimeO
     } counter;
     writeContent(counter, store, start, end);
     return counter.size;
+}
+
+std::uint64_t contentSize(const WholeBytes& content, const TimeOfDay&, const TimeOfDay&) {
+    return content.bytes.size();
 }
 
 constexpr std::string_view temporaryPrefix = ".kiru-";
@@ -540,6 +555,10 @@ renameIntoDataFile(const std::string& finished, const std::string& path, const S
         return std::nullopt;
     }
     return source.identity;
+}
+
+void writeFileLikeDataFile(const std::string& path, std::string_view bytes) {
+    save(path, WholeBytes{bytes}, TimeOfDay{}, TimeOfDay{}, SaveClaim{});
 }
 
 DataFileTarget checkDataFileTarget(const std::string& path, file_system::FileIdentity* identity) {

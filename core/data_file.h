@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kiru {
 
@@ -112,6 +113,11 @@ enum class DataFileTarget {
 // identity, where given, receives what is at the name now.
 DataFileTarget checkDataFileTarget(const std::string& path,
                                    file_system::FileIdentity* identity = nullptr);
+
+// Writes `bytes` as the whole file at path with the same care as writeDataFile (a complete
+// new file renamed over the old one, in place where it must be, the same refusals). For the
+// small files that travel with a data file (its markers). Throws DataFileError.
+void writeFileLikeDataFile(const std::string& path, std::string_view bytes);
 
 // The pieces of the same layout, for writers that add rows as they come (the session
 // journal): the "Start time:" or "End time:" line, the header line, and one row, each with

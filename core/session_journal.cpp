@@ -3,6 +3,7 @@
 #include "session_journal.h"
 
 #include "data_file.h"
+#include "marker_file.h"
 #include "file_system.h"
 #include "utf8_path.h"
 
@@ -992,6 +993,7 @@ void pruneJournals(const fs::path& folder, std::size_t keepCount, std::uintmax_t
             continue;
         }
         fs::remove(journal, error);
+        fs::remove(journalMarkerFileFor(journal), error); // its markers, where it had any
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/sibling_program.h"
 #include "app/unsaved_sessions_dialog.h"
 #include "core/data_file.h"
+#include "core/marker_file.h"
 #include "core/session_journal.h"
 #include "core/utf8_path.h"
 #include "tests/support/modal_dialog.h"
@@ -113,6 +114,33 @@ TEST_F(SessionRecoveryTest, SaveWritesTheRowsAManualSaveWouldHave) {
         folder.path(), nullptr, answer(RecoveryChoice::Save),
         [](QWidget*) { return std::optional<QString>(); }, confirm(false));
     EXPECT_TRUE(asked.empty());
+}
+
+// The markers kept beside the journal come back beside the recovered data file; discarding
+// a measurement removes them with it.
+TEST_F(SessionRecoveryTest, TheMarkersComeBackWithTheReadings) {
+    const QString journal = cutOffJournal(QStringLiteral("2026-12-17_07-45-12.csv"), 20);
+    const std::vector<Marker> markers = {{4, 1190, "Ventil \"B\" auf; 温度"}, {20, 6470, "end"}};
+    writeMarkerFile(utf8Name(journalMarkerFileFor(local(journal))), markers);
+    // An earlier recording's markers at the name chosen are replaced.
+    const QString recovered = saved.filePath(QStringLiteral("recovered.csv"));
+    writeMarkerFile(markerFileNameFor(recovered.toStdString()), {{1, 1, "old"}});
+
+    offerUnsavedSessions(
+        folder.path(), nullptr, answer(RecoveryChoice::Save),
+        [&](QWidget*) { return std::optional<QString>(recovered); }, confirm(false));
+    const auto beside = readMarkerFile(markerFileNameFor(recovered.toStdString()));
+    ASSERT_TRUE(beside.has_value());
+    EXPECT_FALSE(beside->isDamaged());
+    EXPECT_EQ(beside->markers, markers);
+
+    const QString other = cutOffJournal(QStringLiteral("2026-12-17_09-00-00.csv"), 5);
+    writeMarkerFile(utf8Name(journalMarkerFileFor(local(other))), {{1, 200, "x"}});
+    offerUnsavedSessions(
+        folder.path(), nullptr, answer(RecoveryChoice::Discard),
+        [](QWidget*) { return std::optional<QString>(); }, confirm(true));
+    EXPECT_FALSE(fs::exists(local(other)));
+    EXPECT_FALSE(fs::exists(journalMarkerFileFor(local(other))));
 }
 
 TEST_F(SessionRecoveryTest, LaterKeepsItAndACancelledSaveToo) {

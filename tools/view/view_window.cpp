@@ -3,6 +3,9 @@
 #include "tools/view/view_window.h"
 #include "resources/kiru_resources.h"
 
+#include "core/data_file.h"
+#include "core/marker_file.h"
+#include "core/utf8_path.h"
 #include "tools/view/open_files_dialog.h"
 #include "tools/view/x_range_mapping.h"
 #include "ui/graph/chart_style.h"
@@ -67,6 +70,8 @@ struct Recording {
     QString name;
     DataFileContent content;
     SeriesPlottable* plottable = nullptr;
+    // Its marker file could not be read: kept aside before markers are written over it.
+    bool markersDamaged = false;
 };
 
 // A file as the loader hands it over: its rows and the series already built from them.
@@ -279,6 +284,8 @@ struct ViewWindow::Private {
     // The recording whose name in the legend lies at position, or -1.
     int legendEntryAt(QPoint position) const;
     void showLegendMenu(int index, QPoint globalPosition);
+    void readMarkers(std::size_t index);
+    void writeMarkers(std::size_t index);
 
     ViewWindow* window;
     QCustomPlot* chart;
@@ -311,6 +318,9 @@ ViewWindow::Private::Private(ViewWindow* owner, ReadRecording read)
     // The station's gestures and tools: zoom, pan, wheel, readout, follow, export, statistics;
     // the automatic range is the tools' own, over every series shown.
     tools = new ChartTools(chart);
+    // Markers changed here go back to the file beside the recording at once.
+    QObject::connect(tools, &ChartTools::markersChanged, owner,
+                     [this](std::size_t series) { writeMarkers(series); });
     hint = new QCPItemText(chart);
     hint->setClipToAxisRect(false);
     hint->position->setType(QCPItemPosition::ptAxisRectRatio);
@@ -487,11 +497,59 @@ void ViewWindow::Private::add(const QString& path, const QString& name, DataFile
                                                 : std::numeric_limits<double>::quiet_NaN();
     });
     recordings.push_back(std::move(recording));
+    readMarkers(recordings.size() - 1);
     hint->setVisible(false);
     chart->legend->setVisible(true);
     updateTitle();
     updateStatus();
     window->showAll();
+}
+
+// The markers of NAME.markers.csv beside the recording. A damaged file is named with its
+// line and ignored; the recording opens all the same.
+void ViewWindow::Private::readMarkers(std::size_t index) {
+    Recording& recording = *recordings[index];
+    if (recording.path.isEmpty())
+        return;
+    const std::string markerFile = markerFileNameFor(recording.path.toStdString());
+    const std::optional<MarkerFileContent> content = readMarkerFile(markerFile);
+    if (!content)
+        return;
+    if (content->isDamaged()) {
+        recording.markersDamaged = true;
+        reportProblem(QString::fromStdString(markerFileDamageText(markerFile, *content)) +
+                      QStringLiteral(" (its markers are ignored; the readings are shown)"));
+        return;
+    }
+    tools->setMarkers(index, content->markers);
+}
+
+// Writes the recording's markers back beside it, as safely as a data file is written; a
+// damaged marker file is first kept aside as NAME.markers.csv.damaged.
+void ViewWindow::Private::writeMarkers(std::size_t index) {
+    if (index >= recordings.size() || recordings[index]->path.isEmpty())
+        return;
+    Recording& recording = *recordings[index];
+    const std::string markerFile = markerFileNameFor(recording.path.toStdString());
+    try {
+        if (recording.markersDamaged) {
+            const std::filesystem::path damaged = utf8Path(markerFile);
+            std::error_code error;
+            std::filesystem::rename(damaged, std::filesystem::path(damaged).concat(".damaged"),
+                                    error);
+            if (error && std::filesystem::exists(damaged))
+                throw DataFileError("the damaged marker file could not be kept aside: " +
+                                        error.message(),
+                                    error.value());
+            recording.markersDamaged = false;
+        }
+        writeMarkerFile(markerFile, tools->markers(index).markers());
+    } catch (const DataFileError& error) {
+        QMessageBox::warning(
+            window, QStringLiteral("kiru-view"),
+            QStringLiteral("The markers could not be written to %1: %2.")
+                .arg(QString::fromStdString(markerFile), QString::fromUtf8(error.what())));
+    }
 }
 
 void ViewWindow::Private::reload(const Recording& recording) {

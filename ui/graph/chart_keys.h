@@ -11,6 +11,7 @@
 #include <vector>
 
 class QKeyEvent;
+class QWidget;
 
 namespace kiru {
 
@@ -22,6 +23,12 @@ public:
 
     // `key` with exactly `modifiers` (the keypad's aside) does `act`.
     void add(Qt::Key key, Qt::KeyboardModifiers modifiers, std::function<void()> act);
+    // The same, and while `away()` says so also from another window of the program with the
+    // pointer off the chart (a text field with the focus keeps its keys all the same).
+    void add(Qt::Key key, Qt::KeyboardModifiers modifiers, std::function<void()> act,
+             std::function<bool()> away);
+    // A text field of the chart that keeps every key while it has the focus.
+    void keepKeysIn(QWidget* field);
     // Does what the key of a key press to the chart is for; false when it is none of them.
     bool keyPress(const QKeyEvent& event);
 
@@ -34,11 +41,13 @@ private:
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         std::function<void()> act;
+        std::function<bool()> away;
     };
     const Binding* bindingOf(const QKeyEvent& event) const;
 
     std::function<bool()> m_pointerOverChart;
     std::vector<Binding> m_bindings;
+    std::vector<QWidget*> m_ownFields;
 };
 
 } // namespace kiru

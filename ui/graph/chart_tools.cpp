@@ -5,6 +5,7 @@
 #include "ui/graph/chart_context.h"
 #include "ui/graph/chart_gestures.h"
 #include "ui/graph/chart_keys.h"
+#include "ui/graph/chart_markers.h"
 #include "ui/graph/chart_note.h"
 #include "ui/graph/chart_picture.h"
 #include "ui/graph/chart_readout.h"
@@ -42,6 +43,7 @@ struct ChartTools::Private {
     ChartGestures gestures;
     ChartNote note;
     ChartReadout readout;
+    ChartMarkers markers;
     StatisticsBox statistics;
     ChartPicture picture;
     ChartSpectrum spectrum;
@@ -52,6 +54,10 @@ struct ChartTools::Private {
 ChartTools::Private::Private(ChartTools* tools, QCustomPlot* chart)
     : context{chart, {}, {}}, gestures(context, tools),
       note(context, tools, [tools] { tools->showAll(); }), readout(context),
+      markers(
+          context, tools, [this](QPointF at) { return readout.readoutAt(at); },
+          [tools](std::size_t series) { emit tools->markersChanged(series); },
+          [this](double x) { gestures.centreOn(x); }),
       statistics(context, [this] { updateOverlays(); }),
       picture(context, [this](QPainter& painter, QSize area) { paintOverlays(painter, area); }),
       spectrum(context), keys([this] { return pointerOverChart(); }) {
@@ -59,16 +65,19 @@ ChartTools::Private::Private(ChartTools* tools, QCustomPlot* chart)
     gestures.addKeys(keys);
     picture.addKeys(keys);
     spectrum.addKeys(keys);
+    markers.addKeys(keys);
 }
 
 void ChartTools::Private::updateOverlays() {
     note.update(gestures.mode());
     statistics.update(note.rect());
+    markers.update();
     updateReadout();
 }
 
 // Both boxes are placed in the plot of the picture's layout, whatever its size.
 void ChartTools::Private::paintOverlays(QPainter& painter, QSize) const {
+    markers.paint(painter);
     statistics.paint(painter);
     readout.paint(painter);
 }
@@ -113,6 +122,7 @@ void ChartTools::removeSeries(SeriesPlottable* series) {
         all.begin(), all.end(), [series](const ChartSeries& e) { return e.plottable == series; });
     if (entry == all.end())
         return;
+    d->markers.removeSeries(static_cast<std::size_t>(entry - all.begin()));
     all.erase(entry);
     d->readout.forget(); // its index may name another series now
     d->updateOverlays();
@@ -225,8 +235,27 @@ SpectrumWindow* ChartTools::openSpectrum() {
     return d->spectrum.window();
 }
 
-// The context menu, gathered from the parts: the view, the statistics and the spectrum,
-// then the pictures.
+const MarkerList& ChartTools::markers(std::size_t series) const {
+    return d->markers.markers(series);
+}
+
+void ChartTools::setMarkers(std::size_t series, std::vector<Marker> markers) {
+    d->markers.setMarkers(series, std::move(markers));
+}
+
+void ChartTools::setMarkNewestWhenAway(bool on) {
+    d->markers.setMarkNewestWhenAway(on);
+}
+
+void ChartTools::markAtPointer() {
+    d->markers.markAtPointer();
+}
+
+bool ChartTools::isMarkerNoteOpen() const {
+    return d->markers.isNoteFieldOpen();
+}
+
+// The context menu, gathered from the parts: the view, the statistics, then the pictures.
 QMenu* ChartTools::contextMenu() {
     if (!d->menu)
         d->menu = new QMenu(d->context.chart);
@@ -235,6 +264,7 @@ QMenu* ChartTools::contextMenu() {
     d->gestures.addMenuActions(menu);
     d->statistics.addMenuActions(menu, [this] { setStatisticsShown(!isStatisticsShown()); });
     d->spectrum.addMenuActions(menu);
+    d->markers.addMenuActions(menu);
     menu->addSeparator();
     d->picture.addMenuActions(menu);
     return menu;

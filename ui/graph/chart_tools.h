@@ -18,6 +18,9 @@
 //             scaled), the axes named, with or without the statistics and the readout;
 //   spectrum  S or the context menu: the amplitude spectrum of the readings in view of the
 //             first series that has any, in a window of its own (spectrum_window.h);
+//   markers   M puts a marker with a short note on the reading nearest the pointer (or on the
+//             newest reading, where the owner allows it, while the pointer is off the chart);
+//             labelled flags, listed in the context menu's "Markers", one list per series;
 //   statistics of the readings in view (count, min, max, mean, standard deviation, sensor
 //             time span, median step and jumps of the sensor clock), in a translucent box
 //             that can be dragged to another corner of the plot.
@@ -34,6 +37,7 @@
 // entries to the context menu (contextMenu()); ChartTools hands them the chart's events and
 // places the overlays after each replot. The chart's look is applyChartStyle (chart_style.h).
 
+#include "core/marker_file.h"
 #include "ui/graph/model/auto_range.h"
 #include "ui/graph/model/series_statistics.h"
 
@@ -154,12 +158,25 @@ public:
     // Opens the spectrum of the readings in view (key S) and returns its window, which
     // belongs to the chart's window.
     SpectrumWindow* openSpectrum();
+    // The markers of a series (a recording's), in the order of their readings.
+    const MarkerList& markers(std::size_t series) const;
+    // Replaces them (a recording opened, a measurement started); no markersChanged.
+    void setMarkers(std::size_t series, std::vector<Marker> markers);
+    // While on, M with the pointer off the chart marks the newest reading (the station's
+    // chart while measuring); off at first.
+    void setMarkNewestWhenAway(bool on);
+    // What M does: a marker at the pointer (or the newest reading), its note asked for in
+    // a field on the chart ("markerNote": Enter keeps, Esc cancels).
+    void markAtPointer();
+    bool isMarkerNoteOpen() const;
 
     // The context menu (rebuilt each time it opens); owned by the tools.
     QMenu* contextMenu();
 
 signals:
     void viewModeChanged(kiru::ChartTools::ViewMode mode);
+    // The user added, moved, edited or removed a marker of the series.
+    void markersChanged(std::size_t series);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -117,6 +117,8 @@ GraphWindow::Private::Private(GraphWindow* owner) : window(owner), chart(new QCu
     tools->setAutomaticRange([this] { return automaticRanges(); });
     tools->setOwnValues(
         0, [this] { return ownValues(); }, QStringLiteral("smoothed"));
+    // M marks the newest reading while the pointer is elsewhere: an event while measuring.
+    tools->setMarkNewestWhenAway(true);
 
     frameTimer.setSingleShot(true);
     QObject::connect(&frameTimer, &QTimer::timeout, window, [this] { replotNow(); });
@@ -229,6 +231,7 @@ void GraphWindow::addStartPoint(double x, double y) {
 }
 
 void GraphWindow::clearMeasurementSeries() {
+    d->tools->setMarkers(0, {}); // they were the readings' that go
     d->measurementSeries->points().clear();
     d->forgetOwnValues();
     d->firstReading = 0;

@@ -30,6 +30,7 @@ public:
     // The start point that Start and Clear GRAPH put into the emptied measurement series:
     // drawn like the readings, but no reading (the readout and the statistics skip it).
     void addStartPoint(double x, double y);
+    // Also forgets the markers of its readings.
     void clearMeasurementSeries();
     void clearMarkerSeries();
     void clearBarSeries();

@@ -3,12 +3,14 @@
 #include "main_window.h"
 
 #include "core/data_file.h"
+#include "core/marker_file.h"
 #include "core/session_journal.h"
 #include "field_display.h"
 #include "graph_commands.h"
 #include "measurement_controller.h"
 #include "serial/serial_link.h"
 #include "ui/error/error_report.h"
+#include "ui/graph/chart_tools.h"
 #include "ui/graph/graph_window.h"
 #include "ui/help/help_window.h"
 #include "ui/setup/serial_setup_dialog.h"
@@ -157,6 +159,16 @@ void MainWindow::attachWindows(GraphWindow* graph, HelpWindow* help) {
     graph->setSensorTimes([this] { return m_measurement->store().sensorTimes(); });
     graph->setStoredReadings([this] { return m_measurement->store().distances(); },
                              [this] { return int{m_measurement->store().smoothingLevel()}; });
+    // The journal keeps the markers too, so that recovery brings them back.
+    connect(&graph->tools(), &ChartTools::markersChanged, this, guarded([this](std::size_t) {
+                try {
+                    m_measurement->journalMarkers(m_graph->markers());
+                } catch (const DataFileError& error) {
+                    throw DataFileError("The session journal could not keep the markers: " +
+                                            std::string(error.what()),
+                                        error.systemCode());
+                }
+            }));
 }
 
 void MainWindow::applyFieldLook() {
@@ -305,6 +317,21 @@ void MainWindow::saveData() {
     m_measurement->markSaved();
     if (m_askFileName.saved) {
         m_askFileName.saved(*path); // proposed again only once a file was written there
+    }
+    saveMarkersBeside(output);
+}
+
+// The markers go to NAME.markers.csv beside the data file, written as safely; a save without
+// markers removes that of an earlier recording there. A stream (a pipe, a device) has none.
+void MainWindow::saveMarkersBeside(const std::string& output) {
+    const std::string markerFile = markerFileNameFor(output);
+    try {
+        if (checkDataFileTarget(output) != DataFileTarget::Stream)
+            writeMarkerFile(markerFile, m_graph->markers());
+    } catch (const DataFileError& error) {
+        throw DataFileError("The readings are saved, but their markers could not be written to " +
+                                markerFile + ": " + error.what(),
+                            error.systemCode());
     }
 }
 

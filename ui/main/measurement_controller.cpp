@@ -140,6 +140,21 @@ bool MeasurementController::restoreJournal() {
            m_journal->flushedRows() - before == times.size();
 }
 
+void MeasurementController::journalMarkers(const std::vector<Marker>& markers) {
+    const QString journal = journalPath();
+    if (journal.isEmpty())
+        return;
+    // The journal's rows start at the store's reading m_journalFirst.
+    std::vector<Marker> rows;
+    for (Marker marker : markers) {
+        if (marker.reading > m_journalFirst) {
+            marker.reading -= m_journalFirst;
+            rows.push_back(std::move(marker));
+        }
+    }
+    writeMarkerFile(utf8Name(journalMarkerFileFor(utf8Path(journal.toStdString()))), rows);
+}
+
 qint64 MeasurementController::msSinceLastReading() const {
     return isRunning() && m_sinceReading.isValid() ? m_sinceReading.elapsed() : -1;
 }

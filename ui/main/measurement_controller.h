@@ -5,6 +5,7 @@
 // Start, Stop and Clear GRAPH resets. Knows nothing of buttons and captions.
 
 #include "core/acquisition.h"
+#include "core/marker_file.h"
 #include "core/sample_store.h"
 #include "core/time_stamp.h"
 
@@ -74,6 +75,10 @@ public:
     // The save failed all the same: the journal freed is written again, with the same
     // readings. True when they are all on the disk.
     bool restoreJournal();
+    // Keeps the markers of the session's readings (numbered as the store's rows) beside its
+    // journal, so that recovery brings them back; nothing before the first reading is
+    // journaled. Throws DataFileError.
+    void journalMarkers(const std::vector<Marker>& markers);
     // Every reading stored so far is in a data file now. Readings not saved when the program
     // ends, or when Start or Clear GRAPH begins a new session, leave their journal "not saved",
     // so that "Unsaved measurements…" lists it and the next start offers it.
