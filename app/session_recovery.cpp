@@ -4,13 +4,14 @@
 
 #include "core/data_file.h"
 #include "core/file_system.h"
+#include "core/marker_file.h"
 #include "core/time_stamp.h"
 #include "core/utf8_path.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -217,6 +218,37 @@ std::vector<UnsavedSession> findUnsavedSessions(const QString& folder, QWidget* 
     return found;
 }
 
+namespace {
+
+// The markers the journal kept, written beside the data file saved from it (numbered as its
+// rows, which are the journal's). Where they cannot be, the readings are saved all the same.
+void saveJournalMarkers(const fs::path& journal, const std::string& output, QWidget* parent) {
+    const std::optional<MarkerFileContent> content =
+        readMarkerFile(utf8Name(journalMarkerFileFor(journal)));
+    const std::string markerFile = markerFileNameFor(output);
+    try {
+        if (content && content->isDamaged()) {
+            QMessageBox::warning(
+                parent, QStringLiteral("KIRU"),
+                QStringLiteral("The readings are saved, but the markers kept with them are "
+                               "damaged (%1) and were left out.")
+                    .arg(QString::fromStdString(markerFileDamageText(
+                        utf8Name(journalMarkerFileFor(journal)), *content))));
+            return;
+        }
+        // No markers: a marker file of an earlier recording at this name goes with it.
+        writeMarkerFile(markerFile, content ? content->markers : std::vector<Marker>{});
+    } catch (const DataFileError& error) {
+        QMessageBox::warning(parent, QStringLiteral("KIRU"),
+                             QStringLiteral("The readings are saved, but their markers could not "
+                                            "be written to %1: %2.")
+                                 .arg(QString::fromStdString(markerFile),
+                                      QString::fromUtf8(error.what())));
+    }
+}
+
+} // namespace
+
 bool saveUnsavedSession(const UnsavedSession& session, QWidget* parent,
                         const SaveFileNameProvider& askFileName) {
     const std::optional<QString> path = askFileName.ask(parent);
@@ -232,7 +264,8 @@ bool saveUnsavedSession(const UnsavedSession& session, QWidget* parent,
     const std::string output = path->toStdString();
     const TimeOfDay end = currentTimeOfDay();
     try {
-        if (!runWithProgress(parent, QStringLiteral("Saving %1…").arg(*path),
+        if (!runWithProgress(parent,
+                             QStringLiteral("Saving %1…").arg(QDir::toNativeSeparators(*path)),
                              [&](const JournalProgress& progress) {
                                  saveJournalAsDataFile(session.journal, output, end, progress);
                              })) {
@@ -240,13 +273,14 @@ bool saveUnsavedSession(const UnsavedSession& session, QWidget* parent,
         }
     } catch (const DataFileError& error) {
         QMessageBox::critical(parent, QStringLiteral("KIRU"),
-                              QString::fromUtf8(error.what()) +
+                              QString::fromStdString(describeFailedSave(output, error)) +
                                   QStringLiteral("\nThe measurement is kept for the next start."));
         return false;
     }
     if (askFileName.saved) {
         askFileName.saved(*path);
     }
+    saveJournalMarkers(session.journal, output, parent);
     markJournalEnded(session.journal, end);
     return true;
 }
@@ -261,6 +295,7 @@ bool discardUnsavedSession(const UnsavedSession& session, QWidget* parent,
         return false;
     }
     std::error_code ignored;
+    fs::remove(journalMarkerFileFor(session.journal), ignored);
     return fs::remove(session.journal, ignored);
 }
 

@@ -3,6 +3,7 @@
 #include "unsaved_sessions_dialog.h"
 
 #include "core/utf8_path.h"
+#include "sibling_program.h"
 #include "ui/error/error_report.h"
 #include "ui_unsaved_sessions_dialog.h"
 
@@ -39,21 +40,35 @@ QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment = Qt::AlignL
 
 JournalViewer kiruViewLauncher() {
     return [](const QString& journal) {
-        const QString folder = QCoreApplication::applicationDirPath();
-        QString program;
-        // Installed side by side, or this build's tree (app/ beside tools/view/).
-        for (const QString& candidate : {folder + QStringLiteral("/kiru-view"),
-                                         folder + QStringLiteral("/../tools/view/kiru-view")}) {
-            if (QFileInfo(candidate).isExecutable()) {
-                program = candidate;
-                break;
-            }
+        const QString name = QStringLiteral("kiru-view");
+        // This build's tree: app/ beside tools/view/.
+        const SiblingProgram sibling = findSiblingProgram(name, {QStringLiteral("../tools/view")});
+        QString program = sibling.path;
+        if (program.isEmpty()) {
+            program = QStandardPaths::findExecutable(name);
         }
         if (program.isEmpty()) {
-            program = QStandardPaths::findExecutable(QStringLiteral("kiru-view"));
+            return QStringLiteral("%1 is missing").arg(QDir::toNativeSeparators(sibling.expected));
         }
-        return !program.isEmpty() && QProcess::startDetached(program, {journal});
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments({QDir::toNativeSeparators(journal)});
+        if (!process.startDetached()) {
+            return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(program),
+                                                process.errorString());
+        }
+        return QString();
     };
+}
+
+QString viewerFailureText(const QString& reason, const QString& journal) {
+    // A path is one word: the box may wrap the lines around it, never the path itself.
+    const auto unbroken = [](const QString& text) {
+        return QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(text.toHtmlEscaped());
+    };
+    return QStringLiteral("<p>kiru-view could not be started:</p>") + unbroken(reason + u'.') +
+           QStringLiteral("<p>The measurement's journal is</p>") +
+           unbroken(QDir::toNativeSeparators(journal));
 }
 
 UnsavedSessionsDialog::UnsavedSessionsDialog(QString folder, SaveFileNameProvider askFileName,
@@ -126,11 +141,12 @@ void UnsavedSessionsDialog::saveSelected() {
 void UnsavedSessionsDialog::openSelected() {
     if (const UnsavedSession* session = selected()) {
         const QString journal = QString::fromStdString(utf8Name(session->journal));
-        if (!m_view(journal)) {
-            QMessageBox::warning(this, windowTitle(),
-                                 QStringLiteral("kiru-view could not be started. The "
-                                                "measurement's journal is %1")
-                                     .arg(QDir::toNativeSeparators(journal)));
+        if (const QString reason = m_view(journal); !reason.isEmpty()) {
+            QMessageBox box(QMessageBox::Warning, windowTitle(), viewerFailureText(reason, journal),
+                            QMessageBox::Ok, this);
+            box.setObjectName(QStringLiteral("viewerFailureBox"));
+            box.setTextFormat(Qt::RichText);
+            box.exec();
         }
     }
 }

@@ -17,11 +17,17 @@ class UnsavedSessionsDialog;
 
 namespace kiru {
 
-// Opens a journal in kiru-view; false when the program could not be started.
-using JournalViewer = std::function<bool(const QString& journal)>;
+// Opens a journal in kiru-view. Returns why the program could not be started ("C:\\Program
+// Files\\KIRU station\\kiru-view.exe is missing"), empty when it was.
+using JournalViewer = std::function<QString(const QString& journal)>;
 
-// Starts kiru-view beside this program (or the one on the search path) on the journal.
+// Starts kiru-view installed beside this program (else this build tree's, else the one on the
+// search path) on the journal, detached.
 JournalViewer kiruViewLauncher();
+
+// The message of a viewer that could not be started, as rich text: the reason, then the
+// journal's path on a line of its own that is never broken (not even after "C:").
+QString viewerFailureText(const QString& reason, const QString& journal);
 
 class UnsavedSessionsDialog : public QDialog {
     Q_OBJECT

@@ -28,6 +28,20 @@ std::string dataFileErrorMessage(int systemCode) {
     return files::errorMessage(systemCode);
 }
 
+std::string describeFailedSave(const std::string& path, const DataFileError& error) {
+    const auto sentence = [](std::string text) {
+        return text.empty() || text.back() == '.' ? text : text + '.';
+    };
+    fs::path shown = utf8Path(path);
+    shown.make_preferred();
+    std::string text = sentence(error.what()) + "\nCould not save \"" + utf8Name(shown) + "\"";
+    // The reason only for the system's own codes: a refusal of the save's own says why.
+    const std::string reason = error.what() == files::errorMessage(error.systemCode())
+                                   ? files::failureReason(error.systemCode(), utf8Path(path))
+                                   : std::string();
+    return sentence(reason.empty() ? text : text + ": " + reason);
+}
+
 namespace {
 
 // Rows are formatted into one block and written when it is full.
@@ -221,6 +235,12 @@ void writeContent(Output& out, const Rows& rows, const TimeOfDay& start, const T
     out.commit(static_cast<std::size_t>(p - begin));
 }
 
+// Bytes handed over whole, written with the same care as the rows (writeFileLikeDataFile);
+// the stamps are no part of them.
+struct WholeBytes {
+    std::string_view bytes;
+};
+
 // Writes each block as it is full.
 class FileBlocks {
 public:
@@ -241,6 +261,11 @@ void writeContentToFile(files::WritableFile& file, const Rows& store, const Time
     writeContent(blocks, store, start, end);
 }
 
+void writeContentToFile(files::WritableFile& file, const WholeBytes& content, const TimeOfDay&,
+                        const TimeOfDay&) {
+    check(file.write(content.bytes.data(), content.bytes.size()));
+}
+
 // The size of the file's bytes, without keeping them.
 template <typename Rows>
 std::uint64_t contentSize(const Rows& store, const TimeOfDay& start, const TimeOfDay& end) {
@@ -252,6 +277,10 @@ std::uint64_t contentSize(const Rows& store, const TimeOfDay& start, const TimeO
     } counter;
     writeContent(counter, store, start, end);
     return counter.size;
+}
+
+std::uint64_t contentSize(const WholeBytes& content, const TimeOfDay&, const TimeOfDay&) {
+    return content.bytes.size();
 }
 
 constexpr std::string_view temporaryPrefix = ".kiru-";
@@ -503,6 +532,8 @@ renameIntoDataFile(const std::string& finished, const std::string& path, const S
     if (target.kind == files::TargetKind::Stream || target.hardLinked) {
         return std::nullopt; // written to, never replaced
     }
+    // A save by renaming clears away what interrupted saves left, as every other save does.
+    removeStaleTemporaryFiles(target.path.parent_path());
     fs::path from;
     check(files::pathFromUtf8(finished, from));
     files::Target source;
@@ -524,6 +555,10 @@ renameIntoDataFile(const std::string& finished, const std::string& path, const S
         return std::nullopt;
     }
     return source.identity;
+}
+
+void writeFileLikeDataFile(const std::string& path, std::string_view bytes) {
+    save(path, WholeBytes{bytes}, TimeOfDay{}, TimeOfDay{}, SaveClaim{});
 }
 
 DataFileTarget checkDataFileTarget(const std::string& path, file_system::FileIdentity* identity) {

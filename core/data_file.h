@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kiru {
 
@@ -28,6 +29,13 @@ private:
 // The message for a system error code of a failed file operation (errno on POSIX, the
 // system error code on Windows), as the user is shown it.
 std::string dataFileErrorMessage(int systemCode);
+
+// What the user is shown of a save to path that failed with error: its message (the short
+// "Invalid filename", "Access denied", ... kept first), then the path and the true reason
+// where the system's code leaves it open: `Invalid filename.` / `Could not save
+// "/proc/kiru_data.csv": the folder "/proc" is not a place for files: ...`. Ends with a
+// full stop.
+std::string describeFailedSave(const std::string& path, const DataFileError& error);
 
 // The bytes of the data file for the readings in the store: CR LF line ends,
 // the start line, the end line, the 49-character header, rows "i; time;distance".
@@ -85,10 +93,11 @@ file_system::FileIdentity writeDataFile(const std::string& path, DataFileRows& r
 
 // Makes the finished file `finished` (complete in the data file's layout, in path's folder)
 // the data file at path by renaming it there, taking over an existing file's owner, group and
-// permission bits; no second copy is written. nullopt, having changed nothing, where that
-// cannot be done (a stream, a hard-linked file, another file system, a sticky folder): then
-// the caller writes the file the usual way. Throws DataFileError where the claim refuses the
-// target or the target cannot be used at all.
+// permission bits; no second copy is written. Like writeDataFile it removes this user's
+// temporary files that interrupted saves left in the folder. nullopt, having changed nothing,
+// where that cannot be done (a stream, a hard-linked file, another file system, a sticky
+// folder): then the caller writes the file the usual way. Throws DataFileError where the claim
+// refuses the target or the target cannot be used at all.
 std::optional<file_system::FileIdentity>
 renameIntoDataFile(const std::string& finished, const std::string& path, const SaveClaim& claim);
 
@@ -104,6 +113,11 @@ enum class DataFileTarget {
 // identity, where given, receives what is at the name now.
 DataFileTarget checkDataFileTarget(const std::string& path,
                                    file_system::FileIdentity* identity = nullptr);
+
+// Writes `bytes` as the whole file at path with the same care as writeDataFile (a complete
+// new file renamed over the old one, in place where it must be, the same refusals). For the
+// small files that travel with a data file (its markers). Throws DataFileError.
+void writeFileLikeDataFile(const std::string& path, std::string_view bytes);
 
 // The pieces of the same layout, for writers that add rows as they come (the session
 // journal): the "Start time:" or "End time:" line, the header line, and one row, each with

@@ -702,6 +702,21 @@ DataFileContent readDataFile(const std::string& path, const ReadProgress& progre
         throw DataFileReadError(0, "this is a folder, not a data file");
     if (error)
         throw DataFileReadError(0, "cannot read it: " + error.message());
+    // Told before the file is opened: opening a FIFO waits for a writer, and a device such as
+    // /dev/zero never ends.
+    switch (status.type()) {
+    case fs::file_type::fifo:
+        throw DataFileReadError(0, "this is a named pipe (FIFO), not a regular file");
+    case fs::file_type::character:
+    case fs::file_type::block:
+        throw DataFileReadError(0, "this is a device, not a regular file");
+    case fs::file_type::socket:
+        throw DataFileReadError(0, "this is a socket, not a regular file");
+    case fs::file_type::regular:
+        break;
+    default:
+        throw DataFileReadError(0, "this is not a regular file");
+    }
     const std::uint64_t fileSize =
         status.type() == fs::file_type::regular ? fs::file_size(file, error) : 0;
 

@@ -29,6 +29,12 @@ int codeOf(Failure failure);
 // The user's text for a code ("Disk Full", "Access denied", ...).
 std::string errorMessage(int code);
 
+// Why a save to path failed with code, in words that name the place: "the name is too long
+// (300 characters; a name here has at most 255)", "the folder \"/proc\" takes no files", "no
+// permission to write in the folder \"/srv/data\"", "the disk is full". Looks at the path
+// as it is now to tell the cases apart. Empty where the code's message says all there is.
+std::string failureReason(int code, const std::filesystem::path& path);
+
 // A refusal for lack of permission (where a folder takes no new file, say).
 bool isPermissionDenied(int code);
 

@@ -152,6 +152,66 @@ std::string errorMessage(int code) {
            " (system error " + std::to_string(code) + ")";
 }
 
+namespace {
+
+std::string quoted(const fs::path& path) {
+    return "\"" + path.string() + "\"";
+}
+
+// The folder a name goes to, or "." for a bare name.
+fs::path folderToShow(const fs::path& path) {
+    const fs::path folder = path.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+} // namespace
+
+std::string failureReason(int code, const fs::path& path) {
+    const fs::path folder = folderToShow(path);
+    struct stat info {};
+    switch (code) {
+    case ENAMETOOLONG: {
+        const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+        const std::size_t length = path.filename().string().size();
+        if (longest > 0 && length > static_cast<std::size_t>(longest)) {
+            return "the name is too long (" + std::to_string(length) +
+                   " bytes; a name in this folder has at most " + std::to_string(longest) + ")";
+        }
+        return "the path is too long (" + std::to_string(path.string().size()) + " bytes)";
+    }
+    case ENOENT:
+        if (::stat(folder.c_str(), &info) != 0) {
+            return "the folder " + quoted(folder) + " does not exist";
+        }
+        return "the folder " + quoted(folder) +
+               " is not a place for files: the system makes no new file there";
+    case ENOTDIR:
+        return "a part of the path is a file, not a folder";
+    case EISDIR:
+        return quoted(path) + " is a folder";
+    case EACCES:
+    case EPERM:
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::access(path.c_str(), W_OK) != 0) {
+            return "no permission to write the file";
+        }
+        if (::stat(folder.c_str(), &info) == 0 && ::access(folder.c_str(), W_OK | X_OK) != 0) {
+            return "no permission to write in the folder " + quoted(folder);
+        }
+        return {};
+    case EROFS:
+        return "the folder " + quoted(folder) + " is on a read-only disk";
+    case ENOSPC:
+        return "the disk is full";
+#ifdef EDQUOT
+    case EDQUOT:
+        return "the disk quota of this user is used up";
+#endif
+    default:
+        return {};
+    }
+}
+
 bool isPermissionDenied(int code) {
     return code == EACCES || code == EPERM;
 }

@@ -143,6 +143,68 @@ std::string errorMessage(int code) {
            std::to_string(code) + ")";
 }
 
+namespace {
+
+std::string shown(const fs::path& path) {
+    const std::u8string name = fs::path(path).make_preferred().u8string();
+    return "\"" + std::string(name.begin(), name.end()) + "\"";
+}
+
+fs::path folderToShow(const fs::path& path) {
+    const fs::path folder = path.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+bool isFolder(const fs::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+} // namespace
+
+std::string failureReason(int code, const fs::path& path) {
+    const fs::path folder = folderToShow(path);
+    switch (code) {
+    case ERROR_FILENAME_EXCED_RANGE: {
+        const std::size_t length = path.filename().native().size();
+        constexpr std::size_t longest = MAX_PATH - 5;
+        if (length > longest) {
+            return "the name is too long (" + std::to_string(length) +
+                   " characters; a name has at most " + std::to_string(longest) + ")";
+        }
+        return "the path is too long (" + std::to_string(path.native().size()) + " characters)";
+    }
+    case ERROR_INVALID_NAME:
+        return "Windows allows none of \\ / : * ? \" < > | in a file name";
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND:
+        if (!isFolder(folder)) {
+            return "the folder " + shown(folder) + " does not exist";
+        }
+        return "the folder " + shown(folder) + " is not a place for files";
+    case ERROR_ACCESS_DENIED: {
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return shown(path) + " is a folder";
+        }
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            return "the file is read-only";
+        }
+        return "no permission to write in the folder " + shown(folder);
+    }
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return "another program has the file open";
+    case ERROR_WRITE_PROTECT:
+        return "the disk is write-protected";
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL:
+        return "the disk is full";
+    default:
+        return {};
+    }
+}
+
 bool isPermissionDenied(int code) {
     return code == ERROR_ACCESS_DENIED;
 }

@@ -24,4 +24,11 @@ inline std::string utf8Name(const std::filesystem::path& path) {
     return std::string(name.begin(), name.end());
 }
 
+// The path's name as a message shows it to the user: UTF-8 with this system's separators
+// (on Windows "C:\Users\...", also for a path made of a toolkit's "C:/Users/..."). Never for
+// what is written to a file.
+inline std::string shownName(std::filesystem::path path) {
+    return utf8Name(path.make_preferred());
+}
+
 } // namespace kiru

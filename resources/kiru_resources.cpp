@@ -17,15 +17,16 @@ namespace kiru {
 
 namespace {
 
-// The drawing at size (its own size when empty), with ratio times as many pixels each way.
-QImage render(const QString& path, QSize size, qreal ratio) {
+// The drawing at size (its own size times scale when empty), with ratio times as many pixels
+// each way.
+QImage render(const QString& path, QSize size, qreal ratio, qreal scale = 1.0) {
     registerKiruResources();
     QSvgRenderer renderer(path);
     if (!renderer.isValid()) {
         throw std::runtime_error("Cannot read the picture " + path.toStdString());
     }
     if (size.isEmpty()) {
-        size = renderer.defaultSize();
+        size = (QSizeF(renderer.defaultSize()) * scale).toSize().expandedTo(QSize(1, 1));
     }
     QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -51,11 +52,11 @@ QIcon applicationIcon() {
     return QIcon(QPixmap::fromImage(applicationIconImage()));
 }
 
-QPixmap helpPicture(HelpPicture picture, qreal devicePixelRatio) {
+QPixmap helpPicture(HelpPicture picture, qreal devicePixelRatio, qreal scale) {
     const QString path = picture == HelpPicture::DeviceList
                              ? QStringLiteral(":/kiru/device_list.svg")
                              : QStringLiteral(":/kiru/run_dialog.svg");
-    QPixmap pixmap = QPixmap::fromImage(render(path, {}, devicePixelRatio));
+    QPixmap pixmap = QPixmap::fromImage(render(path, {}, devicePixelRatio, scale));
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
 }

@@ -28,8 +28,9 @@ QIcon applicationIcon();
 
 // A help picture at its own size, neither scaled nor cut, drawn for a screen with the given
 // device pixel ratio: at 150 % scaling it holds 1.5 times the pixels each way and keeps its
-// size in the window's units, so that it stays sharp instead of being stretched.
-QPixmap helpPicture(HelpPicture picture, qreal devicePixelRatio = 1.0);
+// size in the window's units, so that it stays sharp instead of being stretched. A scale
+// below 1 draws it that much smaller (for a window cut down to fit a small screen).
+QPixmap helpPicture(HelpPicture picture, qreal devicePixelRatio = 1.0, qreal scale = 1.0);
 
 // Renders an SVG file (a resource path or a file name) into a transparent ARGB image of the
 // given size; an empty size means the drawing's own size. Throws std::runtime_error when the

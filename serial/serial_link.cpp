@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <atomic>
 #include <optional>
+#include <utility>
 
 namespace kiru {
 
@@ -19,11 +20,14 @@ namespace {
 constexpr int reopenIntervalMs = 1000;
 constexpr std::size_t receiveQueueSize = 4096;
 // Upper bound on driver reads in one readData: enough to empty any driver queue, small
-// enough that a sender faster than the reader cannot keep the call from returning.
+// enough that a sender faster than the reader cannot keep the call from returning. What is
+// still waiting then stays queued for the next poll: nothing is thrown away.
 constexpr int maxDriverReads = 64;
-// The most one poll takes from the port; what comes faster than that (a garbage flood no
-// period keeps up with) is dropped and counted instead of piling up in memory.
-constexpr qint64 maxChunkBytes = qint64{64} << 10;
+// What the port takes in from the driver between two polls. A whole period of the fastest
+// line (921600 baud, about 92 KB a second, at the longest period of a second) fits many
+// times over. A sender faster than that (a pseudo-terminal flooded by a program) is held
+// back by the driver once this is full instead of growing the memory; its bytes wait there.
+constexpr qint64 portBufferBytes = qint64{1} << 20;
 
 // The simulated sensor is one device, like a real port: one opener at a time.
 std::atomic<bool> simulatedPortTaken{false};
@@ -147,7 +151,9 @@ struct SerialLink::Private {
     bool lossPending = false;
     DeviceIdentity identity;
     QString openFailure;
-    std::uint64_t droppedBytes = 0;
+    // What the port had read from the driver when its device went away: still the sensor's
+    // bytes, handed out by the next read.
+    std::string salvaged;
     QElapsedTimer sinceReopenAttempt;
     QTimer reopenTimer;
 };
@@ -177,7 +183,7 @@ std::unique_ptr<QSerialPort> SerialLink::Private::openPort(const QString& device
         openFailure = openFailureReason(OpenProblem::Busy, {});
         return nullptr;
     }
-    newPort->setReadBufferSize(maxChunkBytes);
+    newPort->setReadBufferSize(portBufferBytes);
     newPort->setDataTerminalReady(true);
     if (settings.flowControl != QSerialPort::HardwareControl) {
         newPort->setRequestToSend(true); // under hardware flow control the driver drives RTS
@@ -233,6 +239,9 @@ void SerialLink::Private::handleLoss() {
         return;
     }
     QObject::disconnect(port.get(), nullptr, q, nullptr);
+    // The bytes read before the device went are the sensor's all the same: kept, not closed
+    // away with the port.
+    salvaged += toBytes(port->readAll());
     port->close();
     port.reset();
     state = State::Lost;
@@ -326,7 +335,7 @@ void SerialLink::open() {
     }
     d->lastError.clear();
     d->lossPending = false;
-    d->droppedBytes = 0;
+    d->salvaged.clear();
     d->state = Private::State::Open;
 }
 
@@ -336,6 +345,7 @@ void SerialLink::close() {
     }
     d->reopenTimer.stop();
     d->lossPending = false;
+    d->salvaged.clear();
     if (d->simulated) {
         d->simulated.reset();
         simulatedPortTaken = false;
@@ -354,7 +364,7 @@ bool SerialLink::dataAvailable() {
         return false;
     case Private::State::Lost:
         d->reopenWhenDue();
-        return false; // a reopened port starts empty
+        return !d->salvaged.empty(); // a reopened port starts empty
     case Private::State::Open:
         break;
     }
@@ -362,12 +372,13 @@ bool SerialLink::dataAvailable() {
         d->simulated->advanceTo(d->simulatedClock.nsecsElapsed());
         return d->simulated->waiting() > 0;
     }
-    if (d->port->bytesAvailable() > 0) {
+    if (!d->salvaged.empty() || d->port->bytesAvailable() > 0) {
         return true;
     }
     d->port->waitForReadyRead(0);
     d->handleLoss();
-    return d->state == Private::State::Open && d->port->bytesAvailable() > 0;
+    return !d->salvaged.empty() ||
+           (d->state == Private::State::Open && d->port->bytesAvailable() > 0);
 }
 
 std::string SerialLink::readData() {
@@ -376,7 +387,7 @@ std::string SerialLink::readData() {
         throw SerialError("ComPort error: can not read from a closed port.");
     case Private::State::Lost:
         d->reopenWhenDue();
-        return {};
+        return std::exchange(d->salvaged, {});
     case Private::State::Open:
         break;
     }
@@ -384,27 +395,23 @@ std::string SerialLink::readData() {
         d->simulated->advanceTo(d->simulatedClock.nsecsElapsed());
         return d->simulated->takeAll();
     }
-    d->pullFromDriver();
-    d->handleLoss();
-    if (d->state != Private::State::Open) {
-        return {};
-    }
-    std::string chunk = toBytes(d->port->read(maxChunkBytes));
-    if (static_cast<qint64>(chunk.size()) == maxChunkBytes) {
-        // A full chunk: the sender is far faster than the period. The rest is dropped, so
-        // that the next poll reads what arrives then, not a growing backlog.
-        for (int i = 0; i < maxDriverReads; ++i) {
-            if (d->port->bytesAvailable() == 0 && !d->port->waitForReadyRead(0)) {
-                break;
-            }
-            d->droppedBytes += static_cast<std::uint64_t>(d->port->skip(d->port->bytesAvailable()));
+    // Bytes kept from a device that went away and came back come first.
+    std::string chunk = std::exchange(d->salvaged, {});
+    // Everything waiting, however much: the port's buffer, then what the driver holds,
+    // taken in as often as it is refilled, up to maxDriverReads times.
+    for (int i = 0; i < maxDriverReads; ++i) {
+        chunk += toBytes(d->port->readAll());
+        if (!d->port->waitForReadyRead(0)) {
+            break;
         }
-        d->handleLoss();
     }
+    d->handleLoss();
+    chunk += std::exchange(d->salvaged, {}); // read before a loss met just now
     return chunk;
 }
 
 void SerialLink::discardWaiting() {
+    d->salvaged.clear();
     if (d->state != Private::State::Open) {
         return;
     }
@@ -427,10 +434,6 @@ bool SerialLink::deviceGone() const {
 
 QString SerialLink::portPath() const {
     return d->state == Private::State::Closed ? QString() : d->path;
-}
-
-std::uint64_t SerialLink::droppedBytes() const {
-    return d->droppedBytes;
 }
 
 QString SerialLink::lastError() const {

@@ -45,8 +45,10 @@ public:
     bool isOpen() const;
 
     bool dataAvailable() override;
-    // Every waiting byte up to 64 KiB; more than that in one poll is dropped (and counted),
-    // so a flood cannot grow the memory. Throws SerialError on a closed port.
+    // Every waiting byte, however many came since the last poll; none is dropped. What the
+    // port had read when its device went away comes with the next read. Between polls the
+    // port takes in a bounded amount (far more than a period of the fastest line brings);
+    // a faster sender is held back by the driver. Throws SerialError on a closed port.
     std::string readData() override;
     // Throws away what arrived until now (a Start must not take readings queued while the
     // measurement was stopped).
@@ -65,8 +67,6 @@ public:
     bool deviceGone() const;
     // The opened path ("SIM" for the simulated port); empty when closed.
     QString portPath() const;
-    // Bytes thrown away since the open because they came faster than one poll may take.
-    std::uint64_t droppedBytes() const;
 
 private:
     struct Private;

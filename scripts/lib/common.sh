@@ -9,7 +9,7 @@ KIRU_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # Building and running the station:
 KIRU_RUN_PACKAGES=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-serialport-dev qt6-svg-dev libqcustomplot-dev libgl-dev
+    qt6-base-dev qt6-serialport-dev qt6-svg-dev libqcustomplot-dev libgl-dev libkissfft-dev
     qt6-qpa-plugins fonts-urw-base35
     xvfb xauth
 )
@@ -17,7 +17,7 @@ KIRU_RUN_PACKAGES=(
 KIRU_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-dev
-    imagemagick fonts-dejavu-core
+    imagemagick fonts-dejavu-core poppler-utils
 )
 # Building and checking the Debian packages (scripts/package):
 KIRU_PACKAGING_PACKAGES=(

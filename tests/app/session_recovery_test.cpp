@@ -3,18 +3,27 @@
 // At start-up, a measurement that was cut off is offered back: Save… writes what a manual
 // save would have, Later keeps it, Discard removes it; old clean sessions are pruned.
 #include "app/session_recovery.h"
+#include "app/sibling_program.h"
 #include "app/unsaved_sessions_dialog.h"
 #include "core/data_file.h"
+#include "core/marker_file.h"
 #include "core/session_journal.h"
-#include "tests/support/window_driver.h"
 #include "core/utf8_path.h"
+#include "tests/support/modal_dialog.h"
+#include "tests/support/window_driver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -107,6 +116,33 @@ TEST_F(SessionRecoveryTest, SaveWritesTheRowsAManualSaveWouldHave) {
     EXPECT_TRUE(asked.empty());
 }
 
+// The markers kept beside the journal come back beside the recovered data file; discarding
+// a measurement removes them with it.
+TEST_F(SessionRecoveryTest, TheMarkersComeBackWithTheReadings) {
+    const QString journal = cutOffJournal(QStringLiteral("2026-12-17_07-45-12.csv"), 20);
+    const std::vector<Marker> markers = {{4, 1190, "Ventil \"B\" auf; 温度"}, {20, 6470, "end"}};
+    writeMarkerFile(utf8Name(journalMarkerFileFor(local(journal))), markers);
+    // An earlier recording's markers at the name chosen are replaced.
+    const QString recovered = saved.filePath(QStringLiteral("recovered.csv"));
+    writeMarkerFile(markerFileNameFor(recovered.toStdString()), {{1, 1, "old"}});
+
+    offerUnsavedSessions(
+        folder.path(), nullptr, answer(RecoveryChoice::Save),
+        [&](QWidget*) { return std::optional<QString>(recovered); }, confirm(false));
+    const auto beside = readMarkerFile(markerFileNameFor(recovered.toStdString()));
+    ASSERT_TRUE(beside.has_value());
+    EXPECT_FALSE(beside->isDamaged());
+    EXPECT_EQ(beside->markers, markers);
+
+    const QString other = cutOffJournal(QStringLiteral("2026-12-17_09-00-00.csv"), 5);
+    writeMarkerFile(utf8Name(journalMarkerFileFor(local(other))), {{1, 200, "x"}});
+    offerUnsavedSessions(
+        folder.path(), nullptr, answer(RecoveryChoice::Discard),
+        [](QWidget*) { return std::optional<QString>(); }, confirm(true));
+    EXPECT_FALSE(fs::exists(local(other)));
+    EXPECT_FALSE(fs::exists(journalMarkerFileFor(local(other))));
+}
+
 TEST_F(SessionRecoveryTest, LaterKeepsItAndACancelledSaveToo) {
     const QString journal = cutOffJournal(QStringLiteral("2026-12-17_07-45-12.csv"), 3);
     offerUnsavedSessions(
@@ -197,7 +233,7 @@ TEST_F(SessionRecoveryTest, TheListSavesOpensAndDiscards) {
         [&](QWidget*, const QString&) { return discard; },
         [&](const QString& journal) {
             viewed << journal;
-            return true;
+            return QString();
         });
     dialog.reload();
     auto* table = test::child<QTableWidget>(dialog, "sessionTable");
@@ -223,6 +259,134 @@ TEST_F(SessionRecoveryTest, TheListSavesOpensAndDiscards) {
     EXPECT_EQ(table->rowCount(), 1);
     EXPECT_EQ(linesOf(target).size(), 3 + 10 + 1);
     EXPECT_TRUE(journalEndedCleanly(local(middle)));
+}
+
+// A program that cannot be started is named with where it belongs; the journal's path stands
+// on a line of its own, whole: a box as narrow as the screen allows breaks the text around
+// it, never the path (a plain text broke it after the drive's "C:").
+TEST_F(SessionRecoveryTest, AViewerThatCannotStartIsNamedAndTheJournalPathIsNotBroken) {
+    const QString journal = cutOffJournal(
+        QStringLiteral("2026-12-17_07-45-12_a_rather_long_journal_name_for_a_narrow_box.csv"), 3);
+    const QString reason =
+        QStringLiteral("C:\\Program Files\\KIRU station\\kiru-view.exe is missing");
+    UnsavedSessionsDialog dialog(
+        folder.path(), [](QWidget*) { return std::optional<QString>(); },
+        [](QWidget*, const QString&) { return false; }, [&](const QString&) { return reason; });
+    dialog.reload();
+    ASSERT_EQ(test::child<QTableWidget>(dialog, "sessionTable")->rowCount(), 1);
+
+    QString shown;
+    QStringList brokenLines;
+    auto answered = test::answerModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        auto* label = box ? box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")) : nullptr;
+        if (label == nullptr) {
+            return false;
+        }
+        // The label's text laid out as the label lays it out, at the label's width.
+        QTextDocument document;
+        document.setDefaultFont(label->font());
+        document.setDocumentMargin(0);
+        if (label->textFormat() == Qt::RichText ||
+            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()))) {
+            document.setHtml(label->text());
+        } else {
+            document.setPlainText(label->text());
+        }
+        document.setTextWidth(label->contentsRect().width());
+        document.size(); // lays the whole text out
+        shown = document.toPlainText();
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            if (block.text().contains(QStringLiteral("\\")) ||
+                block.text().contains(QDir::toNativeSeparators(folder.path()))) {
+                const QTextLayout& layout = *block.layout();
+                if (layout.lineCount() != 1 ||
+                    layout.lineAt(0).naturalTextWidth() > document.textWidth()) {
+                    brokenLines << QStringLiteral("%1 (%2 lines, %3 px wide in %4)")
+                                       .arg(block.text())
+                                       .arg(layout.lineCount())
+                                       .arg(layout.boundingRect().width())
+                                       .arg(document.textWidth());
+                }
+            }
+        }
+        box->accept();
+        return true;
+    });
+    test::child<QPushButton>(dialog, "openButton")->click();
+    ASSERT_TRUE(*answered);
+    EXPECT_EQ(shown, QStringLiteral("kiru-view could not be started:\n%1.\nThe measurement's "
+                                    "journal is\n%2")
+                         .arg(reason, QDir::toNativeSeparators(journal)));
+    EXPECT_TRUE(brokenLines.isEmpty()) << brokenLines.join(QLatin1Char('|')).toStdString();
+}
+
+// kiru-view is looked for under its file name on each system: beside the station where both
+// are installed (Program Files, /usr/bin), else in the build tree; a missing one is named
+// where it belongs.
+TEST(SiblingProgram, IsFoundByItsFileNameOnEachSystem) {
+    struct Case {
+        const char* what;
+        QString folder;
+        QString suffix;
+        QStringList files;
+        QString found;
+        QString expected;
+    };
+    const QString programFiles = QStringLiteral("C:/Program Files/KIRU station");
+    const std::vector<Case> cases = {
+        {"installed on Windows",
+         programFiles,
+         QStringLiteral(".exe"),
+         {programFiles + QStringLiteral("/kiru-view.exe")},
+         programFiles + QStringLiteral("/kiru-view.exe"),
+         programFiles + QStringLiteral("/kiru-view.exe")},
+        {"a file without the suffix is no program on Windows",
+         programFiles,
+         QStringLiteral(".exe"),
+         {programFiles + QStringLiteral("/kiru-view")},
+         QString(),
+         programFiles + QStringLiteral("/kiru-view.exe")},
+        {"installed on Linux",
+         QStringLiteral("/usr/bin"),
+         QString(),
+         {QStringLiteral("/usr/bin/kiru-view")},
+         QStringLiteral("/usr/bin/kiru-view"),
+         QStringLiteral("/usr/bin/kiru-view")},
+        {"a build tree",
+         QStringLiteral("/src/build/app"),
+         QString(),
+         {QStringLiteral("/src/build/tools/view/kiru-view")},
+         QStringLiteral("/src/build/tools/view/kiru-view"),
+         QStringLiteral("/src/build/app/kiru-view")},
+        {"a Windows build tree",
+         QStringLiteral("C:/build/app"),
+         QStringLiteral(".exe"),
+         {QStringLiteral("C:/build/tools/view/kiru-view.exe")},
+         QStringLiteral("C:/build/tools/view/kiru-view.exe"),
+         QStringLiteral("C:/build/app/kiru-view.exe")},
+        {"installed beats the build tree",
+         QStringLiteral("/src/build/app"),
+         QString(),
+         {QStringLiteral("/src/build/app/kiru-view"),
+          QStringLiteral("/src/build/tools/view/kiru-view")},
+         QStringLiteral("/src/build/app/kiru-view"),
+         QStringLiteral("/src/build/app/kiru-view")},
+        {"missing",
+         programFiles,
+         QStringLiteral(".exe"),
+         {},
+         QString(),
+         programFiles + QStringLiteral("/kiru-view.exe")},
+    };
+    for (const Case& c : cases) {
+        const QSet<QString> files(c.files.begin(), c.files.end());
+        const SiblingProgram program = findSiblingProgram(
+            QStringLiteral("kiru-view"), c.folder, c.suffix, {QStringLiteral("../tools/view")},
+            [&](const QString& path) { return files.contains(path); });
+        EXPECT_EQ(program.path, c.found) << c.what;
+        EXPECT_EQ(program.expected, c.expected) << c.what;
+    }
 }
 
 TEST(SessionPruning, KeepsTheNewestCleanSessionsAndEveryUnsavedOne) {

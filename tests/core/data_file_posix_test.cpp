@@ -517,5 +517,57 @@ TEST(DataFileErrorMessage, PosixMapping) {
     EXPECT_NE(other.find(std::to_string(EFBIG)), std::string::npos) << other;
 }
 
+// A failed save names the path and the true reason behind the short message: the same
+// "Invalid filename" stands for a name too long and for a folder that takes no files.
+TEST_F(DataFileTest, AFailedSaveNamesThePathAndWhy) {
+    const auto described = [&](const fs::path& path) {
+        try {
+            writeDataFile(path.string(), store, start, end);
+        } catch (const DataFileError& error) {
+            return describeFailedSave(path.string(), error);
+        }
+        return std::string("saved");
+    };
+    const std::string longName(300, 'x');
+    const struct {
+        const char* what;
+        fs::path path;
+        std::string expected;
+    } cases[] = {
+        {"a name too long", folder / (longName + ".csv"),
+         "Invalid filename.\nCould not save \"" + (folder / (longName + ".csv")).string() +
+             "\": the name is too long (304 bytes; a name in this folder has at most 255)."},
+        {"a folder that takes no files", "/proc/kiru_data.csv",
+         "Invalid filename.\nCould not save \"/proc/kiru_data.csv\": the folder \"/proc\" is not "
+         "a place for files: the system makes no new file there."},
+        {"a folder that does not exist", folder / "missing" / "run.csv",
+         "Invalid filename.\nCould not save \"" + (folder / "missing" / "run.csv").string() +
+             "\": the folder \"" + (folder / "missing").string() + "\" does not exist."},
+        {"a full disk", "/dev/full", "Disk Full.\nCould not save \"/dev/full\": the disk is full."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(described(c.path), c.expected) << c.what;
+    }
+}
+
+TEST_F(DataFileTest, AFolderWithoutPermissionIsNamed) {
+    REQUIRE_ROOT();
+    const fs::path locked = folder / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    const fs::path path = locked / "run.csv";
+    EXPECT_TRUE(asNobody([&] {
+        try {
+            writeDataFile(path.string(), store, start, end);
+        } catch (const DataFileError& error) {
+            return describeFailedSave(path.string(), error) ==
+                   "Access denied.\nCould not save \"" + path.string() +
+                       "\": no permission to write in the folder \"" + locked.string() + "\".";
+        }
+        return false;
+    }));
+}
+
 } // namespace
 } // namespace kiru

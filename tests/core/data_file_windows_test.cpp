@@ -3,6 +3,7 @@
 // The data file and the session journal on Windows: system error codes, files other programs
 // hold, read-only files, replacing an existing file.
 #include "core/session_journal.h"
+#include "core/utf8_path.h"
 #include "data_file_test_fixture.h"
 
 #include <windows.h>
@@ -41,6 +42,27 @@ TEST(DataFileErrorMessage, WindowsMapping) {
     const std::string other = dataFileErrorMessage(ERROR_NOT_SUPPORTED);
     EXPECT_EQ(other.rfind("Cannot write the data file: ", 0), 0u) << other;
     EXPECT_NE(other.find("(system error 50)"), std::string::npos) << other;
+}
+
+// A failed save names the path (with Windows' separators) and the true reason.
+TEST_F(DataFileTest, AFailedSaveNamesThePathAndWhy) {
+    const auto described = [&](const std::string& path) {
+        try {
+            writeDataFile(path, store, start, end);
+        } catch (const DataFileError& error) {
+            return describeFailedSave(path, error);
+        }
+        return std::string("saved");
+    };
+    const std::string shownFolder = utf8Name(fs::path(folder).make_preferred());
+    const std::string longName(300, 'x');
+    EXPECT_EQ(described(utf8Name(folder) + "/" + longName + ".csv"),
+              "Invalid filename.\nCould not save \"" + shownFolder + "\\" + longName +
+                  ".csv\": the name is too long (304 characters; a name has at most 255).");
+    EXPECT_EQ(described(utf8Name(folder) + "/missing/run.csv"),
+              "Invalid filename.\nCould not save \"" + shownFolder +
+                  "\\missing\\run.csv\": the folder \"" + shownFolder +
+                  "\\missing\" does not exist.");
 }
 
 // The journal's file is created by the system, so that a taken name is told apart from other

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include <sys/resource.h>
@@ -165,14 +166,19 @@ TEST_F(SessionJournalTest, WritersOfOneNameGetFilesOfTheirOwnAndHoldThemLocked) 
 // The journal's disk error names what is wrong, not a save dialog's "Invalid filename".
 TEST_F(SessionJournalTest, AFailureNamesItsTrueReason) {
     std::ofstream(folder / "plain") << "a file where a folder should be";
+    // Named with the system's separators, also where the path came with "/" (as the
+    // toolkit spells every path, "C:/Users/..." on Windows).
+    const auto shown = [](fs::path path) { return path.make_preferred().string(); };
     const struct {
         fs::path journal;
         std::string reason;
     } cases[] = {
         {folder / "plain" / "sessions" / "j.csv",
-         (folder / "plain").string() + " is a file, not a folder"},
+         shown(folder / "plain") + " is a file, not a folder"},
         {folder / "gone" / "sessions" / "j.csv",
-         "the folder " + (folder / "gone").string() + " does not exist"},
+         "the folder " + shown(folder / "gone") + " does not exist"},
+        {fs::path((folder / "gone" / "sessions" / "j.csv").generic_string()),
+         "the folder " + shown(folder / "gone") + " does not exist"},
     };
     for (const auto& c : cases) {
         SessionJournal journal(1h);
@@ -182,7 +188,7 @@ TEST_F(SessionJournalTest, AFailureNamesItsTrueReason) {
         const auto error = journal.takeError();
         ASSERT_TRUE(error) << c.journal;
         EXPECT_EQ(*error,
-                  "Could not write the session journal " + c.journal.string() + ": " + c.reason);
+                  "Could not write the session journal " + shown(c.journal) + ": " + c.reason);
         EXPECT_TRUE(journal.createdPath().empty());
     }
 }
@@ -339,8 +345,22 @@ TEST_F(SessionJournalTest, AKillLeavesTheRowsOfTheLastFlush) {
     }
 }
 
-TEST_F(SessionJournalTest, AFailingDiskIsReportedOnceAndNeverReachesTheCaller) {
+// Whether content holds readings first to first + count of the made-up measurement, in order.
+void expectReadings(const JournalContent& content, int first, int count) {
+    ASSERT_EQ(content.sensorTimes.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(content.sensorTimes[i], timeOf(first + i)) << i;
+        ASSERT_EQ(content.distances[i], distanceOf(first + i)) << i;
+    }
+    EXPECT_EQ(content.unreadableBytes, 0u);
+}
+
+// A disk that fails for a while never reaches the caller and is said once. The rows wait in
+// memory; once the disk takes writes again the journal goes on from its last row on the disk,
+// in the same file: every row, in order, none twice, also of a session ended meanwhile.
+TEST_F(SessionJournalTest, AFailingDiskIsSaidOnceAndTheJournalResumesWithEveryRow) {
     SessionJournal journal(1h);
+    const fs::path next = folder / "next.csv";
     {
         test::FullDisk full(8192); // writes past 8 KiB fail
         journal.beginSession(path, programStart);
@@ -356,27 +376,111 @@ TEST_F(SessionJournalTest, AFailingDiskIsReportedOnceAndNeverReachesTheCaller) {
         EXPECT_NE(error->find("Could not write the session journal " + path.string()),
                   std::string::npos)
             << *error;
-        for (int i = 0; i < 1000; ++i) {
+        SessionJournal::Health health = journal.health();
+        EXPECT_TRUE(health.failing);
+        EXPECT_EQ(health.failure, *error);
+        EXPECT_GT(health.waitingRows, 0u);
+        // What reached the file so far is readable on its own (a kill now loses the rest).
+        const auto partial = readJournal(path);
+        ASSERT_TRUE(partial);
+        EXPECT_GT(partial->sensorTimes.size(), 0u);
+        EXPECT_LT(partial->sensorTimes.size(), 20000u);
+
+        for (int i = 20000; i < 21000; ++i) {
             journal.append(timeOf(i), distanceOf(i));
         }
         journal.endSession(sessionEnd);
+        journal.beginSession(next, programStart);
+        for (int i = 0; i < 1000; ++i) {
+            journal.append(timeOf(i), distanceOf(i));
+        }
         ASSERT_TRUE(journal.flush(10s));
-        EXPECT_FALSE(journal.takeError());
+        EXPECT_FALSE(journal.takeError()) << "said once while it lasts";
+        health = journal.health();
+        EXPECT_TRUE(health.failing);
+        EXPECT_EQ(health.resumptions, 0u);
     }
-    // What reached the file before the failure is still readable.
-    const auto content = readJournal(path);
-    ASSERT_TRUE(content);
-    EXPECT_GT(content->sensorTimes.size(), 0u);
-    EXPECT_LT(content->sensorTimes.size(), 20000u);
+    // Room again: the next attempt catches up.
+    ASSERT_TRUE(journal.flush(10s));
+    const SessionJournal::Health health = journal.health();
+    EXPECT_FALSE(health.failing);
+    EXPECT_EQ(health.waitingRows, 0u);
+    EXPECT_EQ(health.resumptions, 1u);
+    EXPECT_FALSE(journal.takeError());
 
-    // With room again, the next session is journaled in full.
-    const fs::path next = folder / "next.csv";
-    journal.beginSession(next, programStart);
-    journal.append(830, 148);
+    const auto ended = readJournal(path);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(ended->end);
+    EXPECT_EQ(ended->end->minutes, sessionEnd.minutes);
+    expectReadings(*ended, 0, 21000);
     journal.endSession(sessionEnd);
     ASSERT_TRUE(journal.flush(10s));
-    EXPECT_FALSE(journal.takeError());
-    EXPECT_EQ(readJournal(next)->sensorTimes.size(), 1u);
+    const auto second = readJournal(next);
+    ASSERT_TRUE(second);
+    expectReadings(*second, 0, 1000);
+    EXPECT_EQ(journal.flushedRows(), 22000u);
+}
+
+// A program about to end with rows the disk did not take keeps them where it can: in the
+// journal where the disk takes it again, else in a complete data file in the fallback folder;
+// where neither can be written, it says why.
+TEST_F(SessionJournalTest, RowsWaitingAtTheEndAreKeptWhereTheyCanBe) {
+    const fs::path fallback = folder / "fallback";
+    fs::create_directories(fallback);
+    const fs::path missing = folder / "gone" / "sessions" / "2026-12-17_09-05-03.csv";
+    {
+        // The journal's folder is not there: nothing reaches the disk, all 500 rows wait.
+        SessionJournal journal(1h);
+        journal.beginSession(missing, programStart);
+        for (int i = 0; i < 500; ++i) {
+            journal.append(timeOf(i), distanceOf(i));
+        }
+        ASSERT_TRUE(journal.flush(10s));
+        ASSERT_TRUE(journal.health().failing);
+        const auto kept = journal.keepWaitingRows(fallback, sessionEnd, 10s);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].path, fallback / missing.filename());
+        EXPECT_FALSE(kept[0].inJournal);
+        EXPECT_EQ(kept[0].rows, 500u);
+        EXPECT_EQ(kept[0].waitingRows, 500u);
+        const auto content = readJournal(kept[0].path);
+        ASSERT_TRUE(content);
+        EXPECT_TRUE(content->end) << "a complete data file";
+        expectReadings(*content, 0, 500);
+    }
+    {
+        // Neither the journal's folder nor the fallback is there.
+        SessionJournal journal(1h);
+        journal.beginSession(missing, programStart);
+        journal.append(timeOf(0), distanceOf(0));
+        ASSERT_TRUE(journal.flush(10s));
+        const auto kept = journal.keepWaitingRows(folder / "nowhere", sessionEnd, 10s);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(kept[0].path.empty());
+        EXPECT_EQ(kept[0].waitingRows, 1u);
+        EXPECT_NE(kept[0].failure.find("does not exist"), std::string::npos) << kept[0].failure;
+    }
+    {
+        // A disk full for a while and room again at the end: the journal itself takes them,
+        // after the rows it holds.
+        SessionJournal journal(1h);
+        std::optional<test::FullDisk> full(std::in_place, 4096);
+        journal.beginSession(path, programStart);
+        for (int i = 0; i < 1000; ++i) {
+            journal.append(timeOf(i), distanceOf(i));
+        }
+        ASSERT_TRUE(journal.flush(10s));
+        ASSERT_TRUE(journal.health().failing);
+        full.reset();
+        const auto kept = journal.keepWaitingRows(fallback, sessionEnd, 10s);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].path, path);
+        EXPECT_TRUE(kept[0].inJournal);
+        const auto content = readJournal(path);
+        ASSERT_TRUE(content);
+        EXPECT_FALSE(content->end) << "not saved: offered back at the next start";
+        expectReadings(*content, 0, 1000);
+    }
 }
 
 } // namespace

@@ -474,6 +474,38 @@ TEST_P(LinkThroughSymlink, ADifferentDeviceAtTheSamePathIsNotRead) {
     EXPECT_GT(probe.waitingBytes(), 0);
 }
 
+// A sensor pulled out: the bytes the port had already taken from the driver (by the event
+// loop, or by the poll that asked whether bytes wait) are the sensor's readings all the same,
+// and the next reads hand them out instead of closing them away with the port.
+TEST_P(LinkThroughSymlink, BytesTakenInBeforeTheDeviceWentAreKept) {
+    DeviceProbe probe(first.path());
+    link.open();
+    const std::string frames = "YY1T200E\r\nYY2T530E\r\nYY3T8";
+    first.write(frames);
+    ASSERT_TRUE(arrived(probe, frames.size()));
+    // The port takes them in: the event loop's notice, or the poll's own look.
+    if (GetParam()) {
+        ASSERT_TRUE(waitFor([&] { return probe.waitingBytes() == 0; }, std::chrono::seconds(5),
+                            test::Events::Process));
+    } else {
+        ASSERT_TRUE(link.dataAvailable());
+        ASSERT_EQ(probe.waitingBytes(), 0);
+    }
+    first.closeController();
+
+    std::string received;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            if (link.dataAvailable()) {
+                received += link.readData();
+            }
+            return link.deviceGone() && !link.dataAvailable();
+        },
+        std::chrono::seconds(5), eventLoop()));
+    EXPECT_EQ(received, frames);
+    EXPECT_EQ(link.readData(), "") << "handed out once";
+}
+
 INSTANTIATE_TEST_SUITE_P(Polling, LinkThroughSymlink, testing::Values(false, true),
                          [](const auto& info) {
                              return info.param ? "WithEventLoop" : "PollingOnly";
@@ -521,9 +553,10 @@ long residentKiB() {
     return -1;
 }
 
-// Garbage far faster than the period (a stuck line, a wrong baud rate on a fast adapter): one
-// poll takes a bounded chunk, the rest is dropped and counted, and the memory stays small.
-TEST_F(LinkOnPty, AGarbageFloodKeepsTheMemoryBounded) {
+// A sender far faster than the period (a program flooding a pseudo-terminal; no serial line
+// comes near it): every byte is read, none is dropped, and the memory stays small, since the
+// driver holds the sender back while the port's buffer is full.
+TEST_F(LinkOnPty, AFloodIsReadWholeAndTheMemoryStaysBounded) {
     link.open();
     std::atomic<bool> flooding{true};
     std::atomic<bool> stopped{false};
@@ -537,29 +570,42 @@ TEST_F(LinkOnPty, AGarbageFloodKeepsTheMemoryBounded) {
         stopped = true;
     });
     const long before = residentKiB();
+    long long received = 0;
     std::size_t largestChunk = 0;
     long largestGrowth = 0;
+    bool allZ = true;
+    const auto take = [&] {
+        if (link.dataAvailable()) {
+            const std::string chunk = link.readData();
+            received += static_cast<long long>(chunk.size());
+            largestChunk = std::max(largestChunk, chunk.size());
+            allZ = allZ && chunk.find_first_not_of('\x5a') == std::string::npos;
+        }
+    };
     for (int poll = 0; poll < 3; ++poll) {
         // One 1000 ms period with the event loop running, as the station does.
         waitFor([] { return false; }, std::chrono::milliseconds(1000), test::Events::Process);
-        if (link.dataAvailable()) {
-            largestChunk = std::max(largestChunk, link.readData().size());
-        }
+        take();
         largestGrowth = std::max(largestGrowth, residentKiB() - before);
     }
     flooding = false;
     // The writer may wait for room in the pty: reading makes it.
     waitFor(
         [&] {
-            if (link.dataAvailable()) {
-                link.readData();
-            }
+            take();
             return stopped.load();
         },
         std::chrono::seconds(10), test::Events::Process);
     flood.join();
-    EXPECT_LE(largestChunk, std::size_t{64} << 10);
-    EXPECT_GT(link.droppedBytes(), 0u) << sent << " bytes sent";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            take();
+            return received >= sent;
+        },
+        std::chrono::seconds(10), test::Events::Process));
+    EXPECT_EQ(received, sent.load()) << "every byte sent is read, none twice";
+    EXPECT_TRUE(allZ);
+    EXPECT_GT(largestChunk, std::size_t{64} << 10) << "a poll takes all that waits";
     EXPECT_LT(largestGrowth, 32 * 1024) << "KiB; " << sent << " bytes sent";
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -141,6 +142,7 @@ public:
     }
     bool running() const { return m_process.state() != QProcess::NotRunning; }
     void signal(int number) { ::kill(static_cast<pid_t>(m_process.processId()), number); }
+    qint64 pid() const { return m_process.processId(); }
 
     // The exit code once the child has ended by itself; nullopt after the deadline.
     std::optional<int> waitForExit(int timeoutMs = deadlineMs) {
@@ -1041,6 +1043,92 @@ TEST_F(RecordEndToEnd, AKillLosesAtMostAboutASecond) {
     EXPECT_LT(lossMs, 1500);
 }
 
+// A disk full for a while: the failure is said, the status line tells the readings waiting,
+// and the journal resumes as soon as the disk has room again. A kill after that loses only
+// the last second: the journal holds every reading sent before it, in order, none twice, and
+// --recover brings them all back.
+TEST_F(RecordEndToEnd, TheJournalResumesAfterADiskFullForAWhile) {
+    test::SmallDisk small(path(QStringLiteral("disk")));
+    if (!small.mounted()) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << small.error();
+    }
+    test::PtyPair pty;
+    const QString output = small.path() + QStringLiteral("/out.csv");
+    startRecorder({"--port", QString::fromStdString(pty.path()), "--output", output, "--period",
+                   "20", "--checkpoint", "0"});
+    ASSERT_TRUE(waitFor([&] { return !journalOf(m_recorder.err()).isEmpty(); }))
+        << m_recorder.err().toStdString();
+    const QString journal = journalOf(m_recorder.err());
+
+    // A frame every 25 ms of the sensor's time, sent as the clock allows.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 sent = 0;
+    const auto timeOf = [](qint64 index) { return 1000 + 25 * index; };
+    const auto sendUntil = [&](const std::function<bool()>& done, int timeoutMs) {
+        return waitFor(
+            [&] {
+                while (25 * sent <= clock.elapsed()) {
+                    pty.write(frame(200 + static_cast<int>(sent % 300), timeOf(sent)));
+                    ++sent;
+                }
+                return done();
+            },
+            std::chrono::milliseconds(timeoutMs));
+    };
+    ASSERT_TRUE(sendUntil([&] { return journalRows(journal).size() >= 20; }, 10'000));
+
+    ASSERT_TRUE(small.fillUntil(0));
+    ASSERT_TRUE(sendUntil(
+        [&] {
+            return m_recorder.err().contains(
+                QStringLiteral("kiru-record: Could not write the session journal %1: ")
+                    .arg(journal));
+        },
+        10'000))
+        << m_recorder.err().toStdString();
+    // The status line (every 10 s where stderr is not a terminal) tells the readings waiting.
+    ASSERT_TRUE(sendUntil(
+        [&] { return m_recorder.err().contains(QLatin1String("  journal failing, ")); }, 15'000))
+        << m_recorder.err().toStdString();
+
+    for (const QString& name : QDir(small.path()).entryList({QStringLiteral("filler*")})) {
+        ASSERT_TRUE(QFile::remove(small.path() + QLatin1Char('/') + name));
+    }
+    ASSERT_TRUE(sendUntil(
+        [&] {
+            return m_recorder.err().contains(
+                QStringLiteral("kiru-record: the journal %1 is written again").arg(journal));
+        },
+        10'000))
+        << m_recorder.err().toStdString();
+    const qint64 resumed = clock.elapsed();
+    sendUntil([&] { return clock.elapsed() > resumed + 2000; }, 10'000);
+    const qint64 lastSent = timeOf(sent - 1);
+    m_recorder.signal(SIGKILL);
+    EXPECT_EQ(m_recorder.waitForExit(), -1);
+
+    const std::vector<Row> rows = journalRows(journal);
+    ASSERT_FALSE(rows.empty());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].number, static_cast<qint64>(i + 1));
+        ASSERT_EQ(rows[i].sensorTimeMs, timeOf(static_cast<qint64>(i))) << "no hole, none twice";
+    }
+    const qint64 lossMs = lastSent - rows.back().sensorTimeMs;
+    std::printf("kill after a full disk lost the last %lld ms of readings (%zu journaled of "
+                "%lld frames sent)\n",
+                static_cast<long long>(lossMs), rows.size(), static_cast<long long>(sent));
+    EXPECT_LT(lossMs, 1500);
+
+    Child recover;
+    recover.start(recorderPath,
+                  {"--recover", journal, "--output", path(QStringLiteral("recovered.csv"))});
+    ASSERT_EQ(recover.waitForExit(), 0) << recover.err().toStdString();
+    const DataFile recovered = readDataFile(path(QStringLiteral("recovered.csv")));
+    EXPECT_TRUE(recovered.error.isEmpty()) << recovered.error.toStdString();
+    EXPECT_EQ(recovered.rows, rows);
+}
+
 TEST_F(RecordEndToEnd, TheStatusLineCountsTheGapsWhileTheDeviceIsGone) {
     auto pty = std::make_unique<test::PtyPair>();
     const QString device = QString::fromStdString(pty->path());
@@ -1216,6 +1304,9 @@ TEST_F(RecordJournal, TwoRecordersToOneOutputCannotBothSucceed) {
         EXPECT_EQ(savedCount(loser.err()), -1) << loser.err().toStdString();
         EXPECT_TRUE(loser.err().contains(QLatin1String("another file has taken its name")))
             << loser.err().toStdString();
+        // Its readings are in the fallback file: the journal is not left behind.
+        EXPECT_FALSE(QFileInfo::exists(journalOf(loser.err()))) << loser.err().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(journalOf(winner.err())));
         QFile::remove(output);
         QDir(path(QStringLiteral("tmp"))).removeRecursively();
         QDir().mkpath(path(QStringLiteral("tmp")));
@@ -1466,5 +1557,152 @@ INSTANTIATE_TEST_SUITE_P(
         RecoverCase{"OutputExists", journalHead + "1; 1820;148\r\n", true, 1, 0,
                     "already exists; give --overwrite to replace it"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the process has read by system calls so far (from any file), or -1.
+qint64 bytesReadBy(qint64 pid) {
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (!io.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar: ")) {
+            return line.mid(7).toLongLong();
+        }
+    }
+    return -1;
+}
+
+// A sensor pulled out between two polls: what the recorder's port had read from the device
+// before the next poll found it gone is recorded all the same.
+TEST_F(RecordEndToEnd, ReadingsReadBeforeTheSensorWasPulledAreKept) {
+    test::PtyPair pty;
+    const QString output = path(QStringLiteral("out.csv"));
+    startRecorder(
+        {"--port", QString::fromStdString(pty.path()), "--output", output, "--period", "1000"});
+    ASSERT_TRUE(waitFor([&] { return !journalOf(m_recorder.err()).isEmpty(); }))
+        << m_recorder.err().toStdString();
+    std::string frames;
+    for (int i = 0; i < 40; ++i) {
+        frames += frame(200 + i, 1000 + 25 * i);
+    }
+    const qint64 before = bytesReadBy(m_recorder.pid());
+    ASSERT_GE(before, 0);
+    pty.write(frames);
+    // The device is pulled as soon as the recorder has read the frames: most likely well
+    // before its next poll, at most a second away.
+    ASSERT_TRUE(waitFor([&] {
+        return bytesReadBy(m_recorder.pid()) - before >= static_cast<qint64>(frames.size());
+    }));
+    pty.closeController();
+    ASSERT_TRUE(waitFor([&] {
+        return m_recorder.err().contains(QLatin1String("kiru-record: port error: The device is "
+                                                       "gone"));
+    })) << m_recorder.err().toStdString();
+    m_recorder.signal(SIGINT);
+    EXPECT_EQ(m_recorder.waitForExit(), 0) << m_recorder.err().toStdString();
+    const DataFile data = readDataFile(output);
+    ASSERT_TRUE(data.error.isEmpty()) << data.error.toStdString();
+    ASSERT_EQ(data.rows.size(), 40u) << m_recorder.err().toStdString();
+    EXPECT_EQ(data.rows.back(), (Row{40, 1000 + 25 * 39, 239}));
+}
+
+// Whether the process is stopped (by SIGSTOP).
+bool stopped(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end > 0 && text.mid(end + 2, 1) == "T";
+}
+
+// Files planted at every name the journal could be given (its start time and process id): the
+// journal takes a free name, and that is the name announced, so that --recover of the
+// announced name gives back the recorded readings, not the planted ones.
+TEST_F(RecordJournal, AFilePlantedAtTheJournalsNameIsNeitherAnnouncedNorWritten) {
+    const QString output = path(QStringLiteral("out.csv"));
+    QDir().mkpath(path(QStringLiteral("tmp")));
+    QProcessEnvironment values = QProcessEnvironment::systemEnvironment();
+    values.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
+    // Held before it starts, so that its process id is known before it names its journal.
+    m_recorder.start(QStringLiteral("sh"),
+                     {"-c", "kill -STOP $$; exec \"$0\" \"$@\"", recorderPath, "--port", "SIM",
+                      "--period", "20", "--output", output},
+                     values);
+    const qint64 pid = m_recorder.pid();
+    ASSERT_TRUE(waitFor([&] { return stopped(pid); }));
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList planted;
+    for (int second = -2; second < 60; ++second) {
+        planted.append(
+            path(QStringLiteral("out.journal-%1-%2.csv")
+                     .arg(now.addSecs(second).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")))
+                     .arg(pid)));
+        QFile file(planted.back());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(journalHead + "1; 830;999\r\n");
+    }
+    m_recorder.signal(SIGCONT);
+    ASSERT_TRUE(journalHasRows(m_recorder, 5)) << m_recorder.err().toStdString();
+    const QString journal = journalOf(m_recorder.err());
+    EXPECT_FALSE(planted.contains(journal)) << journal.toStdString();
+    EXPECT_TRUE(journal.endsWith(QStringLiteral("-%1_2.csv").arg(pid))) << journal.toStdString();
+    m_recorder.signal(SIGKILL);
+    EXPECT_EQ(m_recorder.waitForExit(), -1);
+    const std::vector<Row> recorded = journalRows(journal);
+
+    Child recovery;
+    recovery.start(recorderPath, {"--recover", journal, path(QStringLiteral("recovered.csv"))});
+    EXPECT_EQ(recovery.waitForExit(), 0) << recovery.err().toStdString();
+    const DataFile data = readDataFile(path(QStringLiteral("recovered.csv")));
+    EXPECT_EQ(data.rows, recorded);
+    EXPECT_NE(data.rows.front().distance, 999);
+    for (const QString& name : planted) {
+        EXPECT_EQ(readBytes(name), journalHead + "1; 830;999\r\n") << "left as it was";
+    }
+}
+
+// A journal that a running recording holds is not recovered: it has no end yet, and the
+// recording will save it itself. The message says who holds it.
+TEST_F(RecordJournal, RecoverRefusesAJournalStillBeingWritten) {
+    Child running;
+    startOn(running, {"--output", path(QStringLiteral("out.csv"))});
+    ASSERT_TRUE(journalHasRows(running, 3)) << running.err().toStdString();
+    const QString journal = journalOf(running.err());
+    const QString recovered = path(QStringLiteral("recovered.csv"));
+
+    startRecorder({"--recover", journal, recovered});
+    EXPECT_EQ(m_recorder.waitForExit(), 1) << m_recorder.err().toStdString();
+    EXPECT_EQ(m_recorder.err().toStdString(),
+              QStringLiteral("kiru-record: %1 is still being written by kiru-record (process "
+                             "%2); recover it once that recording has ended\n")
+                  .arg(journal)
+                  .arg(running.pid())
+                  .toStdString());
+    EXPECT_FALSE(QFileInfo::exists(recovered));
+
+    running.signal(SIGINT);
+    EXPECT_EQ(running.waitForExit(), 0) << running.err().toStdString();
+    EXPECT_GE(readDataFile(path(QStringLiteral("out.csv"))).rows.size(), 3u);
+}
+
+// What a recorder killed during a save left (its temporary file) is cleared away by the next
+// save to that folder, also by a final save that renames the journal.
+TEST_F(RecordOutput, ASaveClearsTheTemporaryFileOfAnInterruptedOne) {
+    const QString leftover = path(QStringLiteral(".kiru-0123456789abcdef.tmp"));
+    {
+        QFile file(leftover);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Start time:09:05:03:7\r\n");
+        ASSERT_TRUE(file.flush()); // before the time is set, which the write would change
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                     QFileDevice::FileModificationTime));
+    }
+    startOnSim({"--output", path(QStringLiteral("out.csv")), "--count", "3"});
+    EXPECT_EQ(m_recorder.waitForExit(), 0) << m_recorder.err().toStdString();
+    EXPECT_EQ(readDataFile(path(QStringLiteral("out.csv"))).rows.size(), 3u);
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+}
 
 } // namespace

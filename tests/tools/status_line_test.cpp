@@ -42,14 +42,74 @@ INSTANTIATE_TEST_SUITE_P(
                    "elapsed 0:00:59  readings 3  rejected 1  distance 6  sensor time "
                    "0:01:00.005"},
         StatusCase{"DeviceGoneWithItsGaps",
-                   {5000, 10, 0, "300", 3300, true, 2, 0},
+                   {5000, 10, 0, "300", 3300, true, 2},
                    "elapsed 0:00:05  readings 10  rejected 0  distance 300  sensor time "
                    "0:00:03.300  device gone, reconnecting  gaps 2"},
-        StatusCase{"BackAfterAGapAndAFlood",
-                   {5000, 11, 3, "301", 3630, false, 1, 65536},
+        StatusCase{"BackAfterAGap",
+                   {5000, 11, 3, "301", 3630, false, 1},
                    "elapsed 0:00:05  readings 11  rejected 3  distance 301  sensor time "
-                   "0:00:03.630  gaps 1  dropped 65536 bytes"}),
+                   "0:00:03.630  gaps 1"}),
     [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
+
+// On a console the line stays shorter than the window is wide, or every redraw would wrap
+// onto a new line: the least needed parts give way first, and what still does not fit is
+// cut in its middle.
+struct NarrowCase {
+    const char* name;
+    RecordStatus status;
+    int columns;
+    const char* line;
+};
+
+class StatusLineOnAConsole : public testing::TestWithParam<NarrowCase> {};
+
+TEST_P(StatusLineOnAConsole, FitsTheWidth) {
+    const QString line = formatStatusLine(GetParam().status, GetParam().columns);
+    EXPECT_EQ(line.toStdString(), GetParam().line);
+    EXPECT_LT(line.size(), GetParam().columns);
+}
+
+const RecordStatus typical{65'999, 196, 2, "123", 4567};
+const RecordStatus gone{5000, 10, 0, "300", 3300, true, 2};
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, StatusLineOnAConsole,
+    testing::Values(
+        NarrowCase{"WideEnoughForAll", typical, 120,
+                   "elapsed 0:01:05  readings 196  rejected 2  distance 123  sensor time "
+                   "0:00:04.567"},
+        NarrowCase{"OneColumnToSpare", typical, 81,
+                   "elapsed 0:01:05  readings 196  rejected 2  distance 123  sensor time "
+                   "0:00:04.567"},
+        NarrowCase{"EightyColumnsLetTheSensorTimeGo", typical, 80,
+                   "elapsed 0:01:05  readings 196  rejected 2  distance 123"},
+        NarrowCase{"EightyColumnsWhileTheDeviceIsGone", gone, 80,
+                   "elapsed 0:00:05  readings 10  distance 300  device gone, reconnecting  "
+                   "gaps 2"},
+        NarrowCase{"OnlyTheEssentialsLeft", gone, 56,
+                   "elapsed 0:00:05  readings 10  device gone, reconnecting"},
+        NarrowCase{"CutInTheMiddle", gone, 40, "elapsed 0:00:05  r...gone, reconnecting"},
+        NarrowCase{"ControlCharactersOfADistanceText",
+                   {1000, 1, 0, std::string("\t12\0", 4), 111},
+                   100,
+                   "elapsed 0:00:01  readings 1  rejected 0  distance ?12?  sensor time "
+                   "0:00:00.111"}),
+    [](const testing::TestParamInfo<NarrowCase>& info) { return info.param.name; });
+
+// Redrawn with a carriage return and blanks only: no escape sequence, which a console without
+// virtual-terminal processing prints as it is.
+TEST(InPlaceLine, CoversWhatItShowedBeforeWithBlanks) {
+    InPlaceLine line;
+    EXPECT_EQ(line.clear().toStdString(), "") << "nothing shown yet";
+    EXPECT_EQ(line.show(QStringLiteral("readings 10")).toStdString(), "\rreadings 10");
+    EXPECT_EQ(line.show(QStringLiteral("readings 9")).toStdString(), "\rreadings 9 ");
+    EXPECT_EQ(line.show(QStringLiteral("readings 11")).toStdString(), "\rreadings 11");
+    EXPECT_EQ(line.clear().toStdString(), "\r           \r") << "before a message";
+    EXPECT_EQ(line.show(QStringLiteral("ab")).toStdString(), "\rab");
+    EXPECT_EQ(line.keep().toStdString(), "\n") << "the last line stays";
+    EXPECT_FALSE(line.shown());
+    EXPECT_EQ(line.show(QStringLiteral("x")).toStdString(), "\rx");
+}
 
 struct CheckpointStep {
     qint64 elapsedMs;

@@ -5,6 +5,7 @@
 // come from the Open dialog and the recent list, are read again or taken away, and nothing
 // that reads a file holds the window. The program's command line at the end.
 #include "core/data_file.h"
+#include "resources/kiru_resources.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/wait.h"
 #include "tools/view/view_window.h"
@@ -169,6 +170,17 @@ TEST_F(ViewWindowTest, EachDataFileIsASeriesAndEveryOtherFileIsNamedWithItsFault
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->informativeText().count('\n'), 3);
+}
+
+// The window carries the station's icon: on Windows the title bar showed a generic one,
+// though the program's file holds the icon, because the toolkit was told none.
+TEST_F(ViewWindowTest, TheWindowHasTheStationsIcon) {
+    const QIcon icon = m_window.windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixmap(QSize(applicationIconSize, applicationIconSize))
+                  .toImage()
+                  .convertToFormat(QImage::Format_ARGB32),
+              applicationIconImage().convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(ViewWindowTest, XAxisSwitchesBetweenReadingNumberAndSensorTime) {

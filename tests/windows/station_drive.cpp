@@ -4,14 +4,17 @@
 // them; scripts/test-windows runs it under Wine, once for each display scaling.
 //   kiru-station-drive <picture folder> <data file>
 // Steps: the main window shows; the setup dialog lists the ports and is answered with the
-// simulated sensor; readings arrive; the graph window shows; measuring stops, the save dialog
-// shows and is closed, then Save writes <data file> (the name is given instead of asked);
-// the help window shows and its button opens the system's device list (on Windows:
-// cmd.exe /k devmgmt.msc). Each window is pictured as <name>_<dpi>dpi.png, dpi being what the
+// simulated sensor; readings arrive; the graph window shows; measuring stops, Save writes
+// <data file> (the name is given instead of asked), then Save shows the save dialog, in which
+// the script picks <data file> again and answers the question about replacing it; the help
+// window shows, fits the screen, and its button opens the system's device list (on Windows:
+// cmd.exe /k devmgmt.msc), or, where the Device Manager is missing, the error report says
+// so. Each window is pictured as <name>_<dpi>dpi.png, dpi being what the
 // program sees (96 times the device pixel ratio), and no text in it may be cut off. One line
 // per step on stdout, "FAILED" on the lines of the steps that failed; exit code 0 when none
 // did.
 #include "serial/serial_settings.h"
+#include "tests/support/modal_dialog.h"
 #include "tests/support/wait.h"
 #include "tests/support/window_driver.h"
 #include "ui/file_dialog/save_file_dialog.h"
@@ -22,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -29,6 +33,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
@@ -182,10 +187,11 @@ int main(int argc, char** argv) {
         std::_Exit(1);
     }).detach();
 
-    // The first Save asks the station's save dialog, which is pictured and closed; after that
-    // the data file's name is given.
+    // The first Save writes the data file under the name given; the second asks the station's
+    // save dialog, in which scripts/test-windows picks that file again and answers the
+    // question about replacing it.
     SaveFileNameProvider saveDialog = makeSaveFileDialogProvider();
-    bool askTheDialog = true;
+    bool askTheDialog = false;
     MainWindow window(SaveFileNameProvider(
         [&](QWidget* parent) {
             return askTheDialog ? saveDialog.ask(parent) : std::optional<QString>(dataFile);
@@ -279,18 +285,38 @@ int main(int argc, char** argv) {
     checkTexts(graph, QStringLiteral("graph window"));
     picture(graph, folder, "graph_window");
 
-    // Stop; Save shows the save dialog, which is Windows' own: scripts/test-windows pictures
-    // it from the display and closes it with Esc, as a user would.
+    // Stop; Save with the name given.
     test::child<QPushButton>(window, "startStopButton")->click();
-    test::child<QPushButton>(window, "saveButton")->click(); // returns once the dialog closed
-    report(true, QStringLiteral("save dialog closed"));
-
-    // Save with the name given.
-    askTheDialog = false;
     QFile::remove(dataFile);
     test::child<QPushButton>(window, "saveButton")->click();
     report(test::waitFor([&] { return QFileInfo(dataFile).size() > 0; }, std::chrono::seconds(30)),
            QStringLiteral("Save wrote %1").arg(dataFile));
+
+    // Started in the program's own folder, as the Start menu's shortcut starts it, the dialog
+    // proposes a folder the user may write, not the installation folder.
+    const QString proposed = proposedSaveFolder();
+    report(!proposed.isEmpty() && QDir(proposed) != QDir(QCoreApplication::applicationDirPath()) &&
+               QFileInfo(proposed).isDir(),
+           QStringLiteral("the save dialog proposes %1 (started in %2, the program's folder %3)")
+               .arg(QDir::toNativeSeparators(proposed),
+                    QDir::toNativeSeparators(QDir::currentPath()),
+                    QDir::toNativeSeparators(QCoreApplication::applicationDirPath())));
+
+    // Save again through Windows' own dialog: scripts/test-windows pictures it, types the data
+    // file's path and answers Windows' question about replacing it with Yes.
+    QFile::resize(dataFile, 0);
+    askTheDialog = true;
+    test::child<QPushButton>(window, "saveButton")->click(); // returns once the dialog closed
+    askTheDialog = false;
+    report(QFileInfo(dataFile).size() > 0,
+           QStringLiteral("the save dialog replaced %1 after the question").arg(dataFile));
+    // The keyboard is back with the window that opened the dialog.
+    report(test::waitFor([&] { return QApplication::activeWindow() == &window; },
+                         std::chrono::seconds(10)),
+           QStringLiteral("the main window has the keyboard after the dialog (active: %1)")
+               .arg(QApplication::activeWindow() != nullptr
+                        ? QApplication::activeWindow()->windowTitle()
+                        : QStringLiteral("none")));
 
     test::child<QAction>(window, "portHelpAction")->trigger();
     report(test::waitFor([&] { return shown(help); }, std::chrono::seconds(30)),
@@ -298,8 +324,34 @@ int main(int argc, char** argv) {
     checkTexts(help, QStringLiteral("help window"));
     checkOnScreen(help, QStringLiteral("help window"));
     picture(help, folder, "help_window");
+    // scripts/test-windows checks the window as the display shows it, frame included, and
+    // pictures the screen (help_window_screen_<dpi>dpi.png); the window stays until then.
+    const QString screenPicture = folder.filePath(pictureName("help_window_screen"));
+    report(
+        test::waitFor([&] { return QFileInfo::exists(screenPicture); }, std::chrono::seconds(60)),
+        QStringLiteral("help window pictured on the screen: %1").arg(screenPicture));
+
+    // The device list button. Where the Device Manager is missing (KIRU_DRIVE_DEVICE_MANAGER
+    // "missing", as in a bare Wine prefix) the error report says why and nothing starts;
+    // else it starts cmd.exe /k devmgmt.msc, which scripts/test-windows looks for.
+    const bool deviceManagerMissing =
+        qEnvironmentVariable("KIRU_DRIVE_DEVICE_MANAGER") == QLatin1String("missing");
+    test::SeenBox seenBox;
+    const auto boxAnswered =
+        test::answerNextBox(seenBox, QMessageBox::Ok, std::chrono::seconds(30));
     test::child<QPushButton>(help, "openDeviceManagerButton")->click();
-    report(true, QStringLiteral("device list button clicked"));
+    if (deviceManagerMissing) {
+        report(
+            *boxAnswered &&
+                seenBox.text.startsWith(QStringLiteral("The Device Manager cannot be opened: ")) &&
+                seenBox.text.contains(QStringLiteral("devmgmt.msc")),
+            QStringLiteral("a missing Device Manager is reported: \"%1\"").arg(seenBox.text));
+    } else {
+        report(!*boxAnswered,
+               QStringLiteral("device list button clicked%1")
+                   .arg(*boxAnswered ? QStringLiteral(": error box \"%1\"").arg(seenBox.text)
+                                     : QString()));
+    }
 
     window.close();
     return failures == 0 ? 0 : 1;

@@ -8,13 +8,13 @@
 
 namespace kiru {
 
-// Whether the recorder's messages go to a terminal where its status line can be redrawn in
-// place with a carriage return and the "erase to end of line" sequence.
-// POSIX: the stream is a terminal.
-// Windows: the stream is a console, and the console accepts those sequences (it is switched
-// to processing them); an older console that does not gets plain status lines, one after
-// another.
+// Whether the recorder's messages go to a terminal (POSIX) or a console (Windows), where its
+// status line is redrawn in place. That takes a carriage return and blanks only, no escape
+// sequence, so every console shows it, whatever it makes of such sequences.
 bool prepareStatusConsole(std::FILE* stream);
+
+// The width of that terminal or console window in characters; 80 where it cannot be told.
+int consoleColumns(std::FILE* stream);
 
 // Writes text so that every character shows as it is: on POSIX as UTF-8; on Windows through
 // the console's own text output when the stream is a console (its code page holds neither

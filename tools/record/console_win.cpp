@@ -17,15 +17,22 @@ HANDLE handleOf(std::FILE* stream) {
 } // namespace
 
 bool prepareStatusConsole(std::FILE* stream) {
+    // The console is left in the mode it has: the line is redrawn without escape sequences,
+    // which a console without virtual-terminal processing would print as they are.
     const HANDLE handle = handleOf(stream);
     DWORD mode = 0;
-    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
-        return false; // a file or a pipe
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode); // else a file or pipe
+}
+
+int consoleColumns(std::FILE* stream) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(handleOf(stream), &info)) {
+        const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+        if (columns > 0) {
+            return columns;
+        }
     }
-    if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) {
-        return true;
-    }
-    return SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    return 80;
 }
 
 void writeText(std::FILE* stream, const QString& text) {

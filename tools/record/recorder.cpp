@@ -5,9 +5,11 @@
 #include "console.h"
 #include "core/acquisition.h"
 #include "core/data_file.h"
+#include "core/file_system.h"
 #include "core/session_journal.h"
 #include "core/time_stamp.h"
 #include "core/utf8_path.h"
+#include "file_holder.h"
 #include "serial/serial_link.h"
 #include "signal_watcher.h"
 #include "status_line.h"
@@ -61,6 +63,11 @@ std::string outputPath(const RecordOptions& options) {
                                         : options.outputName.toStdString();
 }
 
+// A path as the system writes it: with backslashes on Windows.
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
 QString seconds(qint64 ms) {
     return ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(double(ms) / 1000.0);
 }
@@ -96,11 +103,11 @@ OutputCheck checkOutput(const RecordOptions& options) {
     }
     const QFileInfo file(output);
     if (file.isDir()) {
-        return {QStringLiteral("%1 is a folder, not a file").arg(output)};
+        return {QStringLiteral("%1 is a folder, not a file").arg(shown(output))};
     }
     const QString folder = file.absolutePath();
     if (!QFileInfo(folder).isDir()) {
-        return {QStringLiteral("the output folder %1 does not exist").arg(folder)};
+        return {QStringLiteral("the output folder %1 does not exist").arg(shown(folder))};
     }
     // Everything the final save will need, checked now rather than after hours of recording:
     // the name, its links, the right to write the file or to create one in the folder.
@@ -112,13 +119,15 @@ OutputCheck checkOutput(const RecordOptions& options) {
         if (!file.exists() && !file.isSymLink()) {
             QTemporaryFile probe(folder + QStringLiteral("/.kiru-record-XXXXXX"));
             if (!probe.open()) {
-                return {QStringLiteral("the output folder %1 is not writable").arg(folder)};
+                return {QStringLiteral("the output folder %1 is not writable").arg(shown(folder))};
             }
         }
-        return {QStringLiteral("cannot write %1: %2").arg(output, QString::fromUtf8(error.what()))};
+        return {QStringLiteral("cannot write %1: %2")
+                    .arg(shown(output), QString::fromUtf8(error.what()))};
     }
     if (target == DataFileTarget::ExistingFile && !options.overwrite) {
-        return {QStringLiteral("%1 already exists; give --overwrite to replace it").arg(output)};
+        return {
+            QStringLiteral("%1 already exists; give --overwrite to replace it").arg(shown(output))};
     }
     OutputCheck check{{}, target == DataFileTarget::Stream};
     if (check.stream) {
@@ -155,7 +164,7 @@ struct Recorder::Private {
     qint64 rejected = 0;
     std::optional<std::int32_t> sensorTimeMs;
     QString reportedPortError;
-    bool statusShown = false;
+    InPlaceLine statusLine; // on a terminal or console
 
     // Every reading also goes to the journal beside the output, at most a second behind:
     // a kill or a power cut between checkpoints loses no more than that.
@@ -163,7 +172,7 @@ struct Recorder::Private {
     QString journalPath;
     bool journalBesideOutput = false; // then the finished journal becomes the output
     qint64 journaled = 0;             // readings handed to the journal
-    bool journalFailed = false;
+    std::uint64_t journalResumptions = 0; // seen and said
     // The file the saves wrote: a different one at the output's name later is not ours.
     SaveClaim claim;
     bool wasGone = false;
@@ -184,23 +193,25 @@ struct Recorder::Private {
     int finish();
     bool finishJournalAsOutput(qint64 readings);
     void removeOwnJournal();
+    bool beginJournal();
     int saveElsewhere();
     int recover();
     RecordStatus status() const;
 };
 
 void Recorder::Private::print(const QString& text) {
-    if (statusShown) {
-        std::fputs("\r\x1b[K", messages);
-        statusShown = false;
-    }
-    writeText(messages, text + QLatin1Char('\n'));
+    writeText(messages, statusLine.clear() + text + QLatin1Char('\n'));
     std::fflush(messages);
 }
 
 RecordStatus Recorder::Private::status() const {
-    return {elapsed.elapsed(), store.pointCount(), rejected, display.distanceText,
-            sensorTimeMs,      link.deviceGone(),  gaps,     link.droppedBytes()};
+    RecordStatus status{elapsed.elapsed(), store.pointCount(), rejected, display.distanceText,
+                        sensorTimeMs,      link.deviceGone(),  gaps};
+    const SessionJournal::Health health = journal.health();
+    if (health.failing) {
+        status.journalWaiting = health.waitingRows;
+    }
+    return status;
 }
 
 // Hands every reading stored since the last call to the journal, however many one tick gave.
@@ -212,14 +223,32 @@ void Recorder::Private::journalReadings() {
         return;
     }
     if (!journal.sessionOpen()) {
-        journal.beginSession(utf8Path(journalPath.toStdString()), startStamp);
+        beginJournal();
     }
     journal.append(times.subspan(first), distances.subspan(first));
     journaled = static_cast<qint64>(times.size());
 }
 
+// Opens the journal's session and waits until its file is there, so that the name announced
+// is the one the readings go to: where the name is taken (a file planted there), the journal
+// is "<name>_2.csv". False where no file could be made; the error is reported.
+bool Recorder::Private::beginJournal() {
+    journal.beginSession(utf8Path(journalPath.toStdString()), startStamp);
+    journal.flush(std::chrono::seconds(5));
+    const std::filesystem::path created = journal.createdPath();
+    if (created.empty()) {
+        reportJournalError();
+        return false;
+    }
+    journalPath = QString::fromStdString(utf8Name(created));
+    return true;
+}
+
 void Recorder::Private::removeOwnJournal() {
     const std::filesystem::path created = journal.createdPath();
+    // A journal still waiting for the disk is closed and removed by its writer, so that its
+    // room is free at once.
+    journal.discardSession(std::chrono::seconds(5));
     if (!created.empty()) {
         std::error_code ignored;
         std::filesystem::remove(created, ignored);
@@ -228,9 +257,16 @@ void Recorder::Private::removeOwnJournal() {
 
 void Recorder::Private::reportJournalError() {
     if (const auto error = journal.takeError()) {
-        journalFailed = true;
-        print(QStringLiteral("kiru-record: %1; the recording goes on, saved every %2 s")
+        print(QStringLiteral("kiru-record: %1; the recording goes on, saved every %2 s, and the "
+                             "journal is written again as soon as the disk takes it")
                   .arg(QString::fromStdString(*error), seconds(options.checkpointMs)));
+    }
+    if (const SessionJournal::Health health = journal.health();
+        health.resumptions != journalResumptions && !health.failing) {
+        journalResumptions = health.resumptions;
+        print(QStringLiteral("kiru-record: the journal %1 is written again; it holds every "
+                             "reading")
+                  .arg(journalPath));
     }
 }
 
@@ -243,13 +279,12 @@ void Recorder::Private::showStatus() {
             print(QStringLiteral("kiru-record: port error: %1").arg(error));
         }
     }
-    const QString line = formatStatusLine(status());
     if (interactive) {
-        writeText(messages, QLatin1Char('\r') + line + QStringLiteral("\x1b[K"));
+        const QString line = formatStatusLine(status(), consoleColumns(messages));
+        writeText(messages, statusLine.show(line));
         std::fflush(messages);
-        statusShown = true;
     } else {
-        print(line);
+        print(formatStatusLine(status()));
     }
 }
 
@@ -272,6 +307,7 @@ void Recorder::Private::tick() {
                                            : std::numeric_limits<std::int32_t>::max());
         rejected += acquisition.lastTickCounts().rejected;
         journalReadings();
+        reportJournalError(); // a failure and a resumption are said at once
         switch (result) {
         case TickResult::NoData:
         case TickResult::Rejected:
@@ -313,27 +349,23 @@ void Recorder::Private::checkpoint() {
         claim.own =
             writeDataFile(outputPath(options), store, startStamp, currentTimeOfDay(), claim);
         if (checkpointFailing) {
-            print(
-                QStringLiteral("kiru-record: checkpoint written to %1 again").arg(options.output));
+            print(QStringLiteral("kiru-record: checkpoint written to %1 again")
+                      .arg(shown(options.output)));
         }
         checkpointFailing = false;
     } catch (const DataFileError& error) {
         checkpointFailing = true;
         print(QStringLiteral("kiru-record: checkpoint failed, could not write %1: %2; "
                              "trying again in %3 s")
-                  .arg(options.output, QString::fromUtf8(error.what()),
+                  .arg(shown(options.output), QString::fromUtf8(error.what()),
                        seconds(options.checkpointMs)));
     }
 }
 
 int Recorder::Private::finish() {
-    if (interactive) {
-        showStatus();
-        std::fputc('\n', messages);
-        statusShown = false;
-    } else {
-        showStatus();
-    }
+    showStatus();
+    writeText(messages, statusLine.keep()); // the last status stays on the screen
+    std::fflush(messages);
     const qint64 readings = store.pointCount();
     switch (reason) {
     case StopReason::Signal:
@@ -360,14 +392,16 @@ int Recorder::Private::finish() {
     if (!outputIsStream && journalBesideOutput && readings > 0) {
         try {
             if (finishJournalAsOutput(readings)) {
-                print(QStringLiteral("Saved %1 readings to %2.").arg(readings).arg(options.output));
+                print(QStringLiteral("Saved %1 readings to %2.")
+                          .arg(readings)
+                          .arg(shown(options.output)));
                 return exitCode;
             }
         } catch (const DataFileError& error) {
-            // Refused: the name is someone else's now. The journal keeps every reading.
+            // Refused: the name is someone else's now. The journal keeps every reading until
+            // they are saved elsewhere.
             print(QStringLiteral("kiru-record: could not save %1: %2")
-                      .arg(options.output, QString::fromUtf8(error.what())));
-            print(QStringLiteral("kiru-record: every reading is also kept in %1").arg(journalPath));
+                      .arg(shown(options.output), QString::fromUtf8(error.what())));
             return saveElsewhere();
         }
     }
@@ -390,7 +424,7 @@ int Recorder::Private::finish() {
                 }
                 print(QStringLiteral("kiru-record: the disk is full; removing the journal %1 to "
                                      "make room for the data file")
-                          .arg(journalPath));
+                          .arg(shown(journalPath)));
                 removeOwnJournal();
                 return true;
             });
@@ -398,15 +432,12 @@ int Recorder::Private::finish() {
         print((outputIsStream ? QStringLiteral("Sent %1 readings to %2.")
                               : QStringLiteral("Saved %1 readings to %2."))
                   .arg(readings)
-                  .arg(options.output));
+                  .arg(shown(options.output)));
         removeOwnJournal(); // the data file holds every reading now
         return exitCode;
     } catch (const DataFileError& error) {
         print(QStringLiteral("kiru-record: could not save %1: %2")
-                  .arg(options.output, QString::fromUtf8(error.what())));
-    }
-    if (readings > 0 && QFileInfo::exists(journalPath)) {
-        print(QStringLiteral("kiru-record: every reading is also kept in %1").arg(journalPath));
+                  .arg(shown(options.output), QString::fromUtf8(error.what())));
     }
     return saveElsewhere();
 }
@@ -424,7 +455,9 @@ bool Recorder::Private::finishJournalAsOutput(qint64 readings) {
     journal.flush(std::chrono::seconds(5));
     reportJournalError();
     const std::filesystem::path created = journal.createdPath();
-    if (journalFailed || created.empty() || created != utf8Path(journalPath.toStdString()) ||
+    const SessionJournal::Health health = journal.health();
+    if (health.failing || health.waitingRows > 0 || created.empty() ||
+        created != utf8Path(journalPath.toStdString()) ||
         journal.flushedRows() != static_cast<std::uint64_t>(readings)) {
         return false;
     }
@@ -456,7 +489,7 @@ int Recorder::Private::saveElsewhere() {
         fallback.setAutoRemove(false);
         if (!fallback.open()) {
             print(QStringLiteral("kiru-record: could not create a fallback file in %1: %2")
-                      .arg(place, fallback.errorString()));
+                      .arg(shown(place), fallback.errorString()));
             continue;
         }
         const QString fallbackPath = fallback.fileName();
@@ -465,25 +498,36 @@ int Recorder::Private::saveElsewhere() {
             writeDataFile(fallbackPath.toStdString(), store, startStamp, currentTimeOfDay());
             print(QStringLiteral("kiru-record: the %1 readings were saved to %2 instead")
                       .arg(readings)
-                      .arg(fallbackPath));
+                      .arg(shown(fallbackPath)));
+            // The fallback holds what the journal holds: the journal is not left behind.
+            if (journal.sessionOpen()) {
+                journal.endSession(currentTimeOfDay());
+            }
+            journal.flush(std::chrono::seconds(5));
+            removeOwnJournal();
             return ExitSaveFailed;
         } catch (const DataFileError& error) {
             QFile::remove(fallbackPath);
             print(QStringLiteral("kiru-record: could not write the fallback file %1 either: %2")
-                      .arg(fallbackPath, QString::fromUtf8(error.what())));
+                      .arg(shown(fallbackPath), QString::fromUtf8(error.what())));
         }
+    }
+    QStringList shownPlaces;
+    for (const QString& place : places) {
+        shownPlaces.append(shown(place));
     }
     if (readings > 0 && QFileInfo::exists(journalPath)) {
         print(QStringLiteral("kiru-record: the %1 readings could not be written to %2 nor to a "
                              "new file in %3; only the journal %4 holds them")
                   .arg(readings)
-                  .arg(options.output, places.join(QStringLiteral(", ")), journalPath));
+                  .arg(shown(options.output), shownPlaces.join(QStringLiteral(", ")),
+                       shown(journalPath)));
         return ExitSaveFailed;
     }
     print(QStringLiteral("kiru-record: ALL %1 READINGS ARE LOST: they could not be written to "
                          "%2 nor to a new file in %3")
               .arg(readings)
-              .arg(options.output, places.join(QStringLiteral(", "))));
+              .arg(shown(options.output), shownPlaces.join(QStringLiteral(", "))));
     return ExitReadingsLost;
 }
 
@@ -495,7 +539,25 @@ int Recorder::Private::recover() {
     if (!std::filesystem::is_regular_file(journalFile, error) || !probe.open(journalFile)) {
         print(QStringLiteral("kiru-record: %1 is not a journal: it should begin with the lines "
                              "\"Start time:\", \"End time:\" and the column header")
-                  .arg(journalName));
+                  .arg(shown(journalName)));
+        return ExitFailure;
+    }
+    // A journal still being written (a running recording or station holds its lock) is not
+    // taken: its end is not there yet. Held while it is read, so that no one else takes it
+    // meanwhile.
+    file_system::FileLock lock;
+    if (const int code = lock.tryLock(journalFile); code != 0) {
+        if (!file_system::isBusy(code)) {
+            print(QStringLiteral("kiru-record: cannot read %1: %2")
+                      .arg(shown(journalName),
+                           QString::fromStdString(file_system::errorMessage(code))));
+            return ExitFailure;
+        }
+        const QString holder = fileHolder(journalName);
+        print(QStringLiteral("kiru-record: %1 is still being written by %2; recover it once "
+                             "that recording has ended")
+                  .arg(shown(journalName),
+                       holder.isEmpty() ? QStringLiteral("another program") : holder));
         return ExitFailure;
     }
     const OutputCheck output = checkOutput(options);
@@ -513,10 +575,10 @@ int Recorder::Private::recover() {
         const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
         if (interactive && percent != shownPercent) {
             shownPercent = percent;
-            std::fprintf(messages, "\rReading %s: %d %%\x1b[K",
-                         journalName.toLocal8Bit().constData(), percent);
+            const QString line =
+                QStringLiteral("Reading %1: %2 %").arg(shown(journalName)).arg(percent);
+            writeText(messages, statusLine.show(fitToColumns(line, consoleColumns(messages))));
             std::fflush(messages);
-            statusShown = true;
         }
         return true;
     };
@@ -525,17 +587,18 @@ int Recorder::Private::recover() {
             saveJournalAsDataFile(journalFile, outputPath(options), end, progress, recoveryClaim);
         print(QStringLiteral("Recovered %1 readings from %2 into %3.")
                   .arg(saved.readings)
-                  .arg(journalName, options.output));
+                  .arg(shown(journalName), shown(options.output)));
         if (saved.unreadableBytes > 0) {
             print(QStringLiteral("kiru-record: %1 bytes of %2 could not be read (damaged or cut "
                                  "off rows); the readings around them are kept")
                       .arg(saved.unreadableBytes)
-                      .arg(journalName));
+                      .arg(shown(journalName)));
         }
         return ExitOk;
     } catch (const DataFileError& failure) {
-        print(QStringLiteral("kiru-record: could not save %1: %2; the journal %3 is left as it is")
-                  .arg(options.output, QString::fromUtf8(failure.what()), journalName));
+        print(
+            QStringLiteral("kiru-record: could not save %1: %2; the journal %3 is left as it is")
+                .arg(shown(options.output), QString::fromUtf8(failure.what()), shown(journalName)));
         return ExitSaveFailed;
     }
 }
@@ -619,7 +682,7 @@ int Recorder::run() {
     }
     d->print(
         QStringLiteral("Recording from %1 into %2 every %3 ms%4%5.")
-            .arg(port, d->options.output)
+            .arg(shown(port), shown(d->options.output))
             .arg(d->options.periodMs)
             .arg(limit,
                  d->checkpoints.enabled() && !d->outputIsStream
@@ -642,13 +705,16 @@ int Recorder::run() {
     QObject::connect(&durationTimer, &QTimer::timeout, &d->loop,
                      [this] { d->stop(StopReason::Duration); });
 
-    d->print(d->journalBesideOutput
-                 ? QStringLiteral("Every reading also goes to %1 within a second; at the end it "
-                                  "becomes %2.")
-                       .arg(d->journalPath, d->options.output)
-                 : QStringLiteral("Every reading also goes to %1 within a second; it is removed "
-                                  "once the final save succeeds.")
-                       .arg(d->journalPath));
+    // The file is made now, so that the name said is the one the readings go to.
+    if (d->beginJournal()) {
+        d->print(d->journalBesideOutput
+                     ? QStringLiteral("Every reading also goes to %1 within a second; at the end "
+                                      "it becomes %2.")
+                           .arg(shown(d->journalPath), shown(d->options.output))
+                     : QStringLiteral("Every reading also goes to %1 within a second; it is "
+                                      "removed once the final save succeeds.")
+                           .arg(shown(d->journalPath)));
+    }
 
     tickTimer.start();
     statusTimer.start();

@@ -5,6 +5,7 @@
 #include "tools/view/view_window.h"
 #include "ui/graph/chart_tools.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -36,17 +37,19 @@ int exportPicture(const PictureExport& request, std::FILE* errors) {
     window.setXAxis(request.axis);
     bool allRead = true;
     for (const QString& path : request.files) {
+        const QString shown = QDir::toNativeSeparators(path);
         try {
             DataFileContent content = readDataFile(path.toStdString());
             for (const std::string& note : content.notes)
-                std::fprintf(errors, "kiru-view: %s: %s\n", qPrintable(path), note.c_str());
+                std::fprintf(errors, "kiru-view: %s: %s\n", qPrintable(shown), note.c_str());
             window.addRecording(QFileInfo(path).fileName(), std::move(content));
         } catch (const DataFileReadError& e) {
-            std::fprintf(errors, "kiru-view: %s: %s\n", qPrintable(path),
+            std::fprintf(errors, "kiru-view: %s: %s\n", qPrintable(shown),
                          qPrintable(QString::fromUtf8(e.what())));
             allRead = false;
         } catch (const std::bad_alloc&) {
-            std::fprintf(errors, "kiru-view: %s: not enough memory to hold it\n", qPrintable(path));
+            std::fprintf(errors, "kiru-view: %s: not enough memory to hold it\n",
+                         qPrintable(shown));
             allRead = false;
         }
     }

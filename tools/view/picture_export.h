@@ -30,7 +30,9 @@ std::optional<QSize> parsePictureSize(const QString& text);
 // Whether the name ends in a suffix the export can write (.png, .svg, .pdf, any case).
 bool isPictureFileName(const QString& name);
 
-// Reads every file and writes the picture the window would show of them. A file that is
+// Reads every file and writes the picture the window would show of them: its chart laid out
+// as 1200 x 800 at 96 dots per inch, widened to the picture's shape and scaled to its size
+// (ChartTools::picture); the window is never shown, so its own size plays no part. A file that is
 // not a data file, or a picture that cannot be written, is told on `errors` as
 // "kiru-view: ..." and no picture is left; returns 0 on success, 1 otherwise. Needs a
 // QApplication (the offscreen platform will do).

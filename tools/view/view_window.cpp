@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "tools/view/view_window.h"
+#include "resources/kiru_resources.h"
 
+#include "core/data_file.h"
+#include "core/marker_file.h"
+#include "core/utf8_path.h"
 #include "tools/view/open_files_dialog.h"
 #include "tools/view/x_range_mapping.h"
 #include "ui/graph/chart_style.h"
@@ -66,6 +70,8 @@ struct Recording {
     QString name;
     DataFileContent content;
     SeriesPlottable* plottable = nullptr;
+    // Its marker file could not be read: kept aside before markers are written over it.
+    bool markersDamaged = false;
 };
 
 // A file as the loader hands it over: its rows and the series already built from them.
@@ -283,6 +289,8 @@ struct ViewWindow::Private {
     void styleLegendEntry(int index);
     // The rows of a recording, for the cursors and the saves (point i is row i + 1).
     void giveRows(std::size_t index, const Recording& recording);
+    void readMarkers(std::size_t index);
+    void writeMarkers(std::size_t index);
 
     ViewWindow* window;
     QCustomPlot* chart;
@@ -319,6 +327,9 @@ ViewWindow::Private::Private(ViewWindow* owner, ReadRecording read)
     tools->setSaveStamps([this](std::size_t series) {
         return savedStamps(recordings.at(series)->content, currentTimeOfDay());
     });
+    // Markers changed here go back to the file beside the recording at once.
+    QObject::connect(tools, &ChartTools::markersChanged, owner,
+                     [this](std::size_t series) { writeMarkers(series); });
     hint = new QCPItemText(chart);
     hint->setClipToAxisRect(false);
     hint->position->setType(QCPItemPosition::ptAxisRectRatio);
@@ -360,7 +371,7 @@ void ViewWindow::Private::fileRead(const QString& path, std::uint64_t reloadOf,
         } else if (loaded) {
             replace(*recordings[static_cast<std::size_t>(index)], *loaded);
         } else {
-            reportProblem(path + QStringLiteral(": ") + error +
+            reportProblem(QDir::toNativeSeparators(path) + QStringLiteral(": ") + error +
                           QStringLiteral(" (the chart keeps it as it was read before)"));
         }
     } else if (loaded) {
@@ -368,11 +379,12 @@ void ViewWindow::Private::fileRead(const QString& path, std::uint64_t reloadOf,
         add(path, QFileInfo(path).fileName(), std::move(loaded->content),
             loaded->axis == axis ? &loaded->series : nullptr);
         for (const std::string& note : recordings.back()->content.notes)
-            fprintf(stderr, "kiru-view: %s: %s\n", qPrintable(path), note.c_str());
+            fprintf(stderr, "kiru-view: %s: %s\n", qPrintable(QDir::toNativeSeparators(path)),
+                    note.c_str());
         RecentFiles::add(path);
         fillRecentMenu();
     } else {
-        reportProblem(path + QStringLiteral(": ") + error);
+        reportProblem(QDir::toNativeSeparators(path) + QStringLiteral(": ") + error);
         RecentFiles::remove(path);
         fillRecentMenu();
     }
@@ -495,11 +507,59 @@ void ViewWindow::Private::add(const QString& path, const QString& name, DataFile
     });
     giveRows(recordings.size(), *recording);
     recordings.push_back(std::move(recording));
+    readMarkers(recordings.size() - 1);
     hint->setVisible(false);
     chart->legend->setVisible(true);
     updateTitle();
     updateStatus();
     window->showAll();
+}
+
+// The markers of NAME.markers.csv beside the recording. A damaged file is named with its
+// line and ignored; the recording opens all the same.
+void ViewWindow::Private::readMarkers(std::size_t index) {
+    Recording& recording = *recordings[index];
+    if (recording.path.isEmpty())
+        return;
+    const std::string markerFile = markerFileNameFor(recording.path.toStdString());
+    const std::optional<MarkerFileContent> content = readMarkerFile(markerFile);
+    if (!content)
+        return;
+    if (content->isDamaged()) {
+        recording.markersDamaged = true;
+        reportProblem(QString::fromStdString(markerFileDamageText(markerFile, *content)) +
+                      QStringLiteral(" (its markers are ignored; the readings are shown)"));
+        return;
+    }
+    tools->setMarkers(index, content->markers);
+}
+
+// Writes the recording's markers back beside it, as safely as a data file is written; a
+// damaged marker file is first kept aside as NAME.markers.csv.damaged.
+void ViewWindow::Private::writeMarkers(std::size_t index) {
+    if (index >= recordings.size() || recordings[index]->path.isEmpty())
+        return;
+    Recording& recording = *recordings[index];
+    const std::string markerFile = markerFileNameFor(recording.path.toStdString());
+    try {
+        if (recording.markersDamaged) {
+            const std::filesystem::path damaged = utf8Path(markerFile);
+            std::error_code error;
+            std::filesystem::rename(damaged, std::filesystem::path(damaged).concat(".damaged"),
+                                    error);
+            if (error && std::filesystem::exists(damaged))
+                throw DataFileError("the damaged marker file could not be kept aside: " +
+                                        error.message(),
+                                    error.value());
+            recording.markersDamaged = false;
+        }
+        writeMarkerFile(markerFile, tools->markers(index).markers());
+    } catch (const DataFileError& error) {
+        QMessageBox::warning(
+            window, QStringLiteral("kiru-view"),
+            QStringLiteral("The markers could not be written to %1: %2.")
+                .arg(QString::fromStdString(markerFile), QString::fromUtf8(error.what())));
+    }
 }
 
 void ViewWindow::Private::reload(const Recording& recording) {
@@ -523,7 +583,8 @@ void ViewWindow::Private::replace(Recording& recording, LoadedFile& loaded) {
     giveRows(static_cast<std::size_t>(indexOf(recording.id)), recording);
     tools->seriesRefilled(static_cast<std::size_t>(indexOf(recording.id)));
     for (const std::string& note : recording.content.notes)
-        fprintf(stderr, "kiru-view: %s: %s\n", qPrintable(recording.path), note.c_str());
+        fprintf(stderr, "kiru-view: %s: %s\n", qPrintable(QDir::toNativeSeparators(recording.path)),
+                note.c_str());
     chart->replot(QCustomPlot::rpQueuedReplot); // a zoomed view stays, an automatic one follows
 }
 
@@ -616,6 +677,9 @@ void ViewWindow::Private::giveRows(std::size_t index, const Recording& recording
 ViewWindow::ViewWindow(QWidget* parent, ReadRecording read)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::ViewWindow>()) {
     m_ui->setupUi(this);
+    // The station's icon in the title bar and the task bar: Windows takes a window's icon from
+    // the program's file only where the toolkit is told nothing.
+    setWindowIcon(applicationIcon());
     d = std::make_unique<Private>(this, std::move(read));
     // Installed after the chart tools' filter, so it sees the legend's clicks first.
     d->chart->installEventFilter(this);
@@ -632,6 +696,7 @@ ViewWindow::ViewWindow(QWidget* parent, ReadRecording read)
     connect(m_ui->showAllAction, &QAction::triggered, this, [this] { showAll(); });
     connect(m_ui->statisticsAction, &QAction::toggled, this,
             [this](bool on) { d->tools->setStatisticsShown(on); });
+    connect(m_ui->spectrumAction, &QAction::triggered, this, [this] { d->tools->openSpectrum(); });
     // The chart's context menu switches the statistics too.
     connect(m_ui->viewMenu, &QMenu::aboutToShow, this,
             [this] { m_ui->statisticsAction->setChecked(d->tools->isStatisticsShown()); });

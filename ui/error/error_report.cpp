@@ -21,6 +21,7 @@ enum class ReportState {
 };
 
 ReportState state = ReportState::Idle;
+std::function<QString()> beforeAbort;
 
 // Ends the program with exit code 0 the usual way: every event loop, nested ones included,
 // returns, so main() returns and the windows with their components are destroyed.
@@ -44,6 +45,10 @@ void releaseGrabs() {
 }
 
 } // namespace
+
+void ErrorReport::setBeforeAbort(std::function<QString()> keep) {
+    beforeAbort = std::move(keep);
+}
 
 QString ErrorReport::boxText(const QString& message) {
     QString text = message;
@@ -88,6 +93,19 @@ void ErrorReport::report(const QString& message) {
         return; // a second error ended the program while the box was open
     }
     if (box.clickedButton() == box.button(QMessageBox::Abort)) {
+        state = ReportState::Ending;
+        if (beforeAbort) {
+            if (const QString kept = beforeAbort(); !kept.isEmpty()) {
+                std::fprintf(stderr, "%s\n", qPrintable(kept));
+                QMessageBox said(QMessageBox::Information, applicationTitle(), kept,
+                                 QMessageBox::Ok);
+                said.setObjectName(QStringLiteral("abortKeptBox"));
+                said.setWindowModality(Qt::ApplicationModal);
+                said.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+                said.setTextFormat(Qt::PlainText);
+                said.exec();
+            }
+        }
         endProgram();
         return;
     }

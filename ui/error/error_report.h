@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -22,6 +23,11 @@ public:
     // the program with exit code 0 once the event loop unwinds. An error that arrives while a
     // box is open ends the program at once.
     static void report(const QString& message);
+
+    // Runs when the user chooses Abort, before the program ends: keeps what would be lost
+    // and says where (shown in a last box and on the error stream; nothing where empty).
+    // One at a time; an empty function removes it.
+    static void setBeforeAbort(std::function<QString()> keep);
 
     // Runs f; any exception that leaves it is reported instead of crossing the event loop.
     template <class F> static void guard(F&& f) noexcept {

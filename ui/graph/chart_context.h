@@ -41,8 +41,15 @@ struct ChartSeries {
     std::function<ReadingRows()> rows;
     std::function<std::size_t(std::size_t point)> rowOfPoint;
 
+    // Where the plotted values may not be the readings' own (a running average): the
+    // readings' own values, point for point with the plotted ones, or none while the plotted
+    // values are the readings' own. plottedName names the plotted values beside them.
+    std::function<const PointSeries*()> ownValues;
+    QString plottedName;
+
     std::size_t readingsFrom() const { return firstReading ? firstReading() : 0; }
     std::size_t rowOf(std::size_t point) const { return rowOfPoint ? rowOfPoint(point) : point; }
+    const PointSeries* own() const { return ownValues ? ownValues() : nullptr; }
     // The readings (not the points in front of them) whose x lies in [low, high].
     std::vector<PointRange> readingsWithXIn(double low, double high) const {
         return pointsFrom(pointsWithXIn(plottable->points(), low, high), readingsFrom());
@@ -54,6 +61,9 @@ struct ChartContext {
     std::vector<ChartSeries> series; // in the order they were added
     // Where the pointer is over the chart; none once it has left.
     std::optional<QPoint> pointer;
+    // The axes' titles in a picture where the chart's own axes have none (the live chart's).
+    QString xTitle = QStringLiteral("reading");
+    QString yTitle = QStringLiteral("distance");
 
     QRect plotRect() const;
     void requestReplot() const;

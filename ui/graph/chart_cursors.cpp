@@ -461,15 +461,15 @@ void ChartCursors::addKeys(ChartKeys& keys) {
     keys.add(Qt::Key_A, Qt::NoModifier, [atPointer] { atPointer(Cursor::A); });
     keys.add(Qt::Key_B, Qt::NoModifier, [atPointer] { atPointer(Cursor::B); });
     const auto whileSet = [this] { return anySet(); };
-    keys.add(
+    keys.addWhile(
         Qt::Key_Left, Qt::NoModifier, [this] { step(-1); }, whileSet);
-    keys.add(
+    keys.addWhile(
         Qt::Key_Right, Qt::NoModifier, [this] { step(1); }, whileSet);
-    keys.add(
+    keys.addWhile(
         Qt::Key_Left, Qt::ShiftModifier, [this] { step(-10); }, whileSet);
-    keys.add(
+    keys.addWhile(
         Qt::Key_Right, Qt::ShiftModifier, [this] { step(10); }, whileSet);
-    keys.add(
+    keys.addWhile(
         Qt::Key_Delete, Qt::NoModifier, [this] { removeAll(); }, whileSet);
 }
 

@@ -233,6 +233,13 @@ void ChartGestures::zoomTo(const QPoint& from, const QPoint& to) {
     chart->yAxis->setRange(bottom, top);
 }
 
+void ChartGestures::centreOn(double x) {
+    const double width = m_context.chart->xAxis->range().size();
+    setMode(ViewMode::User);
+    m_context.chart->xAxis->setRange(x - width / 2, x + width / 2);
+    m_context.requestReplot();
+}
+
 void ChartGestures::addKeys(ChartKeys& keys) {
     keys.add(Qt::Key_Home, Qt::NoModifier, [this] { showAll(); });
     keys.add(Qt::Key_Escape, Qt::NoModifier, [this] { showAll(); });

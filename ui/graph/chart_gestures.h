@@ -35,6 +35,8 @@ public:
     void showAll();
     void setFollowing(bool on);
     void zoomAt(QPointF at, double steps, Qt::Orientations axes);
+    // Shows the stretch of the same width around x (a user view).
+    void centreOn(double x);
     // The ranges of the automatic and the following view (before each replot).
     void applyRanges();
 

@@ -3,6 +3,9 @@
 #include "ui/graph/chart_keys.h"
 
 #include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
 #include <QKeyEvent>
 
 namespace kiru {
@@ -14,9 +17,22 @@ ChartKeys::ChartKeys(std::function<bool()> pointerOverChart)
 
 ChartKeys::~ChartKeys() = default;
 
+void ChartKeys::add(Qt::Key key, Qt::KeyboardModifiers modifiers, std::function<void()> act) {
+    m_bindings.push_back({key, modifiers, std::move(act), {}, {}});
+}
+
+void ChartKeys::keepKeysIn(QWidget* field) {
+    m_ownFields.push_back(field);
+}
+
 void ChartKeys::add(Qt::Key key, Qt::KeyboardModifiers modifiers, std::function<void()> act,
-                    std::function<bool()> when) {
-    m_bindings.push_back({key, modifiers, std::move(act), std::move(when)});
+                    std::function<bool()> away) {
+    m_bindings.push_back({key, modifiers, std::move(act), std::move(away), {}});
+}
+
+void ChartKeys::addWhile(Qt::Key key, Qt::KeyboardModifiers modifiers, std::function<void()> act,
+                         std::function<bool()> when) {
+    m_bindings.push_back({key, modifiers, std::move(act), {}, std::move(when)});
 }
 
 const ChartKeys::Binding* ChartKeys::bindingOf(const QKeyEvent& event) const {
@@ -46,8 +62,11 @@ bool ChartKeys::eventFilter(QObject*, QEvent* event) {
         return false;
     auto* keyEvent = static_cast<QKeyEvent*>(event);
     const Binding* binding = bindingOf(*keyEvent);
-    if (!binding || !m_pointerOverChart() || QApplication::activeModalWidget() ||
-        QApplication::activePopupWidget())
+    // A field of the chart's own with the focus (a marker's note) keeps its keys.
+    QWidget* const focus = QApplication::focusWidget();
+    if (!binding || !(m_pointerOverChart() || (binding->away && binding->away())) ||
+        QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+        (focus && std::find(m_ownFields.begin(), m_ownFields.end(), focus) != m_ownFields.end()))
         return false;
     keyEvent->accept();
     if (type == QEvent::KeyPress)

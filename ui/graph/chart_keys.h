@@ -11,6 +11,7 @@
 #include <vector>
 
 class QKeyEvent;
+class QWidget;
 
 namespace kiru {
 
@@ -20,10 +21,18 @@ public:
     explicit ChartKeys(std::function<bool()> pointerOverChart);
     ~ChartKeys() override;
 
-    // `key` with exactly `modifiers` (the keypad's aside) does `act`; with `when`, only
-    // while it holds (else the key is left to whoever else takes it).
+    // `key` with exactly `modifiers` (the keypad's aside) does `act`.
+    void add(Qt::Key key, Qt::KeyboardModifiers modifiers, std::function<void()> act);
+    // The same, and while `away()` says so also from another window of the program with the
+    // pointer off the chart (a text field with the focus keeps its keys all the same).
     void add(Qt::Key key, Qt::KeyboardModifiers modifiers, std::function<void()> act,
-             std::function<bool()> when = {});
+             std::function<bool()> away);
+    // A text field of the chart that keeps every key while it has the focus.
+    void keepKeysIn(QWidget* field);
+    // `key` with exactly `modifiers` does `act` only while `when()` holds (else the key is
+    // left to whoever else takes it).
+    void addWhile(Qt::Key key, Qt::KeyboardModifiers modifiers, std::function<void()> act,
+                  std::function<bool()> when);
     // Does what the key of a key press to the chart is for; false when it is none of them.
     bool keyPress(const QKeyEvent& event);
 
@@ -36,12 +45,14 @@ private:
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         std::function<void()> act;
+        std::function<bool()> away;
         std::function<bool()> when;
     };
     const Binding* bindingOf(const QKeyEvent& event) const;
 
     std::function<bool()> m_pointerOverChart;
     std::vector<Binding> m_bindings;
+    std::vector<QWidget*> m_ownFields;
 };
 
 } // namespace kiru

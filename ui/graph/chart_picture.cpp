@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSvgGenerator>
 #include <qcustomplot.h>
@@ -25,15 +26,21 @@
 
 namespace kiru {
 
+QSize ChartPicture::referenceLayout() {
+    return {1200, 800};
+}
+
 ChartPicture::Layout ChartPicture::layoutFor(QSize chart, QSize wanted) {
     Layout layout;
-    layout.pixels = wanted.isEmpty() ? chart : wanted;
-    if (chart.isEmpty() || layout.pixels == chart) {
-        layout.logical = layout.pixels;
+    if (wanted.isEmpty() || chart.isEmpty()) {
+        layout.pixels = layout.logical = wanted.isEmpty() ? chart : wanted;
         return layout;
     }
-    const double factor = std::min(layout.pixels.width() / static_cast<double>(chart.width()),
-                                   layout.pixels.height() / static_cast<double>(chart.height()));
+    layout.pixels = wanted;
+    const QSize reference = referenceLayout();
+    const double factor =
+        std::min(layout.pixels.width() / static_cast<double>(reference.width()),
+                 layout.pixels.height() / static_cast<double>(reference.height()));
     layout.logical =
         QSize(std::max(1, static_cast<int>(std::lround(layout.pixels.width() / factor))),
               std::max(1, static_cast<int>(std::lround(layout.pixels.height() / factor))));
@@ -51,8 +58,7 @@ SaveFileKind imageFile() {
             {{QStringLiteral("png"), QStringLiteral("PNG image")},
              {QStringLiteral("svg"), QStringLiteral("SVG image")},
              {QStringLiteral("pdf"), QStringLiteral("PDF document")}},
-            QStringLiteral("chart.png"),
-            {QStringLiteral("Include statistics and readout")}};
+            QStringLiteral("chart.png")};
 }
 
 } // namespace
@@ -66,7 +72,18 @@ void ChartPicture::paint(QCPPainter& painter, const Layout& layout, bool overlay
     painter.scale(layout.scaleX, layout.scaleY);
     for (const ChartSeries& entry : m_context.series)
         entry.plottable->setLineScaled(scaledLines);
+    // A picture names its axes, also where the window leaves them bare.
+    QCPAxis* xAxis = m_context.chart->xAxis;
+    QCPAxis* yAxis = m_context.chart->yAxis;
+    const QString xLabel = xAxis->label();
+    const QString yLabel = yAxis->label();
+    if (xLabel.isEmpty())
+        xAxis->setLabel(m_context.xTitle);
+    if (yLabel.isEmpty())
+        yAxis->setLabel(m_context.yTitle);
     m_context.chart->toPainter(&painter, layout.logical.width(), layout.logical.height());
+    xAxis->setLabel(xLabel);
+    yAxis->setLabel(yLabel);
     for (const ChartSeries& entry : m_context.series)
         entry.plottable->setLineScaled(false);
     // The chart's layout is the picture's until it is laid out again below.
@@ -123,18 +140,18 @@ QByteArray ChartPicture::encoded(const QString& suffix, QSize size, bool overlay
         if (!painter.begin(svg.get()))
             return {};
     } else {
-        // A page of the picture's layout at 96 dots per inch: the window's look on paper,
-        // whatever the picture's pixels.
+        // A page of the picture's size at 96 dots per inch, the layout scaled onto it.
         pdf = std::make_unique<QPdfWriter>(&buffer);
         pdf->setResolution(dotsPerInch);
         pdf->setTitle(QStringLiteral("KIRU chart"));
         pdf->setCreator(QStringLiteral("KIRU station"));
         const double points = 72.0 / 96.0;
         pdf->setPageSize(
-            QPageSize(QSizeF(layout.logical.width() * points, layout.logical.height() * points),
+            QPageSize(QSizeF(layout.pixels.width() * points, layout.pixels.height() * points),
                       QPageSize::Point, QString(), QPageSize::ExactMatch));
         pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
-        drawn.scaleX = drawn.scaleY = dotsPerInch / 96.0;
+        drawn.scaleX = layout.scaleX * dotsPerInch / 96.0;
+        drawn.scaleY = layout.scaleY * dotsPerInch / 96.0;
         if (!painter.begin(pdf.get()))
             return {};
     }
@@ -144,6 +161,21 @@ QByteArray ChartPicture::encoded(const QString& suffix, QSize size, bool overlay
     paint(painter, drawn, overlays, true);
     if (!painter.end())
         return {};
+    if (svg) {
+        // The generator gives the size in millimetres, which renderers read at 90 or 96
+        // dots per inch: in pixels, the picture is the size asked everywhere.
+        static const QRegularExpression size(
+            QStringLiteral("<svg width=\"[0-9.]+mm\" height=\"[0-9.]+mm\""));
+        const QString head = QString::fromUtf8(bytes.left(512));
+        const QRegularExpressionMatch match = size.match(head);
+        if (match.hasMatch()) {
+            const QByteArray pixels = QStringLiteral("<svg width=\"%1\" height=\"%2\"")
+                                          .arg(layout.pixels.width())
+                                          .arg(layout.pixels.height())
+                                          .toUtf8();
+            bytes.replace(match.capturedStart(), match.capturedLength(), pixels);
+        }
+    }
     return bytes;
 }
 
@@ -155,9 +187,11 @@ QString ChartPicture::save(const QString& path, QSize size, bool includeOverlays
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("png") && suffix != QLatin1String("svg") &&
         suffix != QLatin1String("pdf"))
-        return QStringLiteral("\"%1\" is no PNG, SVG or PDF file name.").arg(path);
+        return QStringLiteral("\"%1\" is no PNG, SVG or PDF file name.")
+            .arg(QDir::toNativeSeparators(path));
     const auto failed = [&](const QString& reason) {
-        return QStringLiteral("Could not write the image to \"%1\": %2.").arg(path, reason);
+        return QStringLiteral("Could not write the image to \"%1\": %2.")
+            .arg(QDir::toNativeSeparators(path), reason);
     };
     const QFileInfo folder(QFileInfo(path).absolutePath());
     if (folder.exists() && !folder.isDir())
@@ -195,15 +229,14 @@ void ChartPicture::saveInteractively(QSize size) {
     const std::optional<QString> path = m_dialog.ask(m_context.chart);
     if (!path)
         return;
-    // The dialog's check box; copying follows the last choice made there.
-    const bool includeOverlays = m_dialog.optionChecked(0);
-    m_includeOverlays = includeOverlays;
-    const QString error = save(*path, size, includeOverlays);
+    // The context menu's "Include statistics and readout", for saving as for copying.
+    const QString error = save(*path, size, m_includeOverlays);
     if (!error.isEmpty()) {
+        // The next save proposes the same name, to try again.
         QMessageBox::warning(m_context.chart, QStringLiteral("Save image"), error);
         return;
     }
-    m_dialog.remember(*path); // proposed again only once it was written
+    m_dialog.remember(*path); // its folder is proposed to every save dialog from now on
 }
 
 void ChartPicture::addKeys(ChartKeys& keys) {

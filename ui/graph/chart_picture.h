@@ -2,8 +2,9 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
 // The chart as a picture: a PNG, SVG or PDF file, or the clipboard, at the chart's size or
-// another, looking like the window (a larger picture is the window scaled up), with or
-// without the overlays (the statistics box and the readout).
+// another, looking like the window (at a chosen size, the window's chart laid out as 1200 x
+// 800 and scaled), its axes named, with or without the overlays (the statistics box and the
+// readout).
 
 #include "ui/file_dialog/save_file_dialog.h"
 
@@ -39,10 +40,17 @@ public:
     // Saving and copying, also at the usual sizes, and whether the overlays are taken in.
     void addMenuActions(QMenu* menu);
 
+    // The layout of a picture of a chosen size: referenceLayout() (1200 x 800 at the
+    // chart's dots per inch, kiru-view's export size) widened or heightened to the
+    // picture's shape, and scaled onto it; fonts, ticks and lines keep their share of the
+    // picture whatever the window's size. A picture without a size is the chart as shown.
+    static QSize referenceLayout();
+
 private:
-    // The picture's layout: the chart's own size scaled by the factor that fits the
-    // picture (the smaller of the two), so that one side is the chart's and the other is
-    // at least as long; the scale maps it onto the picture's pixels exactly.
+    // The picture's layout: for a chosen size, the reference layout scaled by the factor
+    // that fits the picture (the smaller of the two), so that one side is the reference's
+    // and the other is at least as long; the scale maps it onto the picture's pixels
+    // exactly. Without a size, the chart's own.
     struct Layout {
         QSize logical;
         QSize pixels;

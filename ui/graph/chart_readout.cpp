@@ -17,24 +17,32 @@ namespace kiru {
 namespace {
 
 // Where the readout's box goes beside the point `at`: up and to the right, else turned
-// inwards near the edges of `area`; never over `avoid` (the note), even where that means
-// leaving the area.
-QPoint readoutPlace(QPoint at, QSize box, QSize area, QRect avoid) {
+// inwards near the edges of the plot, always wholly inside it and never over `avoid` (the
+// note); where no place beside the point will do, the nearest place inside the plot, below
+// the note if need be.
+QPoint readoutPlace(QPoint at, QSize box, QRect plot, QRect avoid) {
     const int left = at.x() - box.width() - 12;
     const int right = at.x() + 12;
     const int above = at.y() - box.height() - 8;
     const int below = at.y() + 12;
     const QPoint candidates[] = {{right, above}, {left, above}, {right, below}, {left, below}};
-    const QRect inside(QPoint(0, 0), area);
-    for (const bool mustFit : {true, false}) {
-        for (const QPoint& place : candidates) {
-            const QRect rect(place, box);
-            if ((!mustFit || inside.contains(rect)) && !rect.intersects(avoid))
-                return place;
-        }
+    for (const QPoint& place : candidates) {
+        const QRect rect(place, box);
+        if (plot.contains(rect) && !rect.intersects(avoid))
+            return place;
     }
-    // Every place beside the point touches the note: below the note instead.
-    return {std::clamp(right, 0, std::max(0, area.width() - box.width())), avoid.bottom() + 5};
+    const auto inside = [&](QPoint place) {
+        return QPoint(std::clamp(place.x(), plot.left(),
+                                 std::max(plot.left(), plot.right() + 1 - box.width())),
+                      std::clamp(place.y(), plot.top(),
+                                 std::max(plot.top(), plot.bottom() + 1 - box.height())));
+    };
+    for (const QPoint& place : candidates) {
+        const QPoint moved = inside(place);
+        if (!QRect(moved, box).intersects(avoid))
+            return moved;
+    }
+    return inside({right, avoid.bottom() + 5});
 }
 
 } // namespace
@@ -85,7 +93,11 @@ std::optional<ChartReadout::Readout> ChartReadout::readoutAt(QPointF at) const {
                 entry.timeAt ? entry.timeAt(*nearest) : std::numeric_limits<double>::quiet_NaN();
             const double number = entry.readingNumber ? entry.readingNumber(*nearest)
                                                       : static_cast<double>(*nearest + 1);
-            best = Readout{s, *nearest, number, p.x, p.y, time};
+            best = Readout{s, *nearest, number, p.x, p.y, p.y, false, time};
+            if (const PointSeries* own = entry.own(); own != nullptr && *nearest < own->size()) {
+                best->value = own->at(*nearest).y;
+                best->plottedShown = true;
+            }
         }
     }
     return best;
@@ -98,7 +110,10 @@ QString ChartReadout::text(const Readout& readout) const {
         text += series[readout.series].name + QStringLiteral("\n");
     text += QStringLiteral("%1 %2").arg(m_xIsTime ? QStringLiteral("reading") : m_xName,
                                         chartNumberText(readout.reading, 2));
-    text += QStringLiteral("   %1 %2").arg(m_yName, chartNumberText(readout.y, 2));
+    text += QStringLiteral("   %1 %2").arg(m_yName, chartNumberText(readout.value, 2));
+    if (readout.plottedShown)
+        text += QStringLiteral("   %1 %2")
+                    .arg(series[readout.series].plottedName, chartNumberText(readout.y, 2));
     if (!std::isnan(readout.time))
         text += QStringLiteral("   time %1").arg(chartClockText(readout.time));
     return text;
@@ -117,6 +132,10 @@ void ChartReadout::update(QRect avoid) {
             .adjusted(-kPlotInnerMargin, -kPlotInnerMargin, kPlotInnerMargin, kPlotInnerMargin)
             .contains(*pointer))
         m_shown = readoutAt(*pointer);
+    // A picture asked for after the pointer left the chart (for the save dialog, the
+    // context menu) takes the readout the window showed last.
+    if (pointer)
+        m_pictured = m_shown;
     if (!m_shown) {
         m_label->hide();
         m_mark->hide();
@@ -127,18 +146,20 @@ void ChartReadout::update(QRect avoid) {
     m_mark->show();
     m_label->setText(text(*m_shown));
     m_label->adjustSize();
-    m_label->move(readoutPlace(at, m_label->size(), m_context.chart->size(), avoid));
+    m_label->move(readoutPlace(at, m_label->size(), m_context.plotRect(), avoid));
     m_label->show();
     m_label->raise();
 }
 
-void ChartReadout::paint(QPainter& painter, QSize area) const {
-    if (!m_shown)
+void ChartReadout::paint(QPainter& painter) const {
+    if (!m_pictured)
         return;
     const QWidget::RenderFlags flags = QWidget::DrawChildren; // keeps the box translucent
-    const QPoint at = pixelOf(*m_shown);
+    const QPoint at = pixelOf(*m_pictured);
     m_mark->render(&painter, at - QPoint(4, 4), QRegion(), flags);
-    m_label->render(&painter, readoutPlace(at, m_label->size(), area, {}), QRegion(), flags);
+    // The box keeps the text and size it was last shown with, hidden or not.
+    m_label->render(&painter, readoutPlace(at, m_label->size(), m_context.plotRect(), {}),
+                    QRegion(), flags);
 }
 
 } // namespace kiru

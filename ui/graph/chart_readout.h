@@ -34,10 +34,13 @@ public:
     // The readout of where the pointer is now, its box kept off `avoid` (the note).
     void update(QRect avoid);
     // Forgets the readout shown (its series may be another one now).
-    void forget() { m_shown.reset(); }
-    // The ring and the box where the window shows them, in the chart's present layout,
-    // the box inside `area`.
-    void paint(QPainter& painter, QSize area) const;
+    void forget() {
+        m_shown.reset();
+        m_pictured.reset();
+    }
+    // The ring and the box where the window shows them (or showed them last, before the
+    // pointer left the chart), in the chart's present layout, the box inside the plot.
+    void paint(QPainter& painter) const;
 
 private:
     QPoint pixelOf(const Readout& readout) const;
@@ -47,6 +50,7 @@ private:
     QString m_yName = QStringLiteral("distance");
     bool m_xIsTime = false;
     std::optional<Readout> m_shown;
+    std::optional<Readout> m_pictured; // the one a picture takes in
     QLabel* m_label;
     QLabel* m_mark;
 };

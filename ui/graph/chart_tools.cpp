@@ -6,15 +6,18 @@
 #include "ui/graph/chart_cursors.h"
 #include "ui/graph/chart_gestures.h"
 #include "ui/graph/chart_keys.h"
+#include "ui/graph/chart_markers.h"
 #include "ui/graph/chart_note.h"
 #include "ui/graph/chart_picture.h"
 #include "ui/graph/chart_readout.h"
+#include "ui/graph/chart_spectrum.h"
 #include "ui/graph/readings_save.h"
 #include "ui/graph/series_plottable.h"
 #include "ui/graph/statistics_box.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -45,10 +48,12 @@ struct ChartTools::Private {
     ChartGestures gestures;
     ChartNote note;
     ChartReadout readout;
+    ChartMarkers markers;
     StatisticsBox statistics;
     ChartPicture picture;
     ChartCursors cursors;
     ReadingsSave saves;
+    ChartSpectrum spectrum;
     ChartKeys keys;
     QMenu* menu = nullptr;
 };
@@ -56,27 +61,37 @@ struct ChartTools::Private {
 ChartTools::Private::Private(ChartTools* tools, QCustomPlot* chart)
     : context{chart, {}, {}}, gestures(context, tools),
       note(context, tools, [tools] { tools->showAll(); }), readout(context),
+      markers(
+          context, tools, [this](QPointF at) { return readout.readoutAt(at); },
+          [tools](std::size_t series) { emit tools->markersChanged(series); },
+          [this](double x) { gestures.centreOn(x); }),
       statistics(context, [this] { updateOverlays(); }),
       picture(context, [this](QPainter& painter, QSize area) { paintOverlays(painter, area); }),
-      cursors(context, [this] { updateOverlays(); }), keys([this] { return pointerOverChart(); }) {
+      cursors(context, [this] { updateOverlays(); }), spectrum(context),
+      keys([this] { return pointerOverChart(); }) {
     // The chart's keys, gathered from the parts.
     gestures.addKeys(keys);
     picture.addKeys(keys);
     cursors.addKeys(keys);
     keys.add(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, [tools] { tools->copyAsText(); });
+    spectrum.addKeys(keys);
+    markers.addKeys(keys);
 }
 
 void ChartTools::Private::updateOverlays() {
     note.update(gestures.mode());
     statistics.update(note.rect());
+    markers.update();
     cursors.update({note.rect(), statistics.rect()});
     updateReadout();
 }
 
-void ChartTools::Private::paintOverlays(QPainter& painter, QSize area) const {
+// The boxes are placed in the plot of the picture's layout, whatever its size.
+void ChartTools::Private::paintOverlays(QPainter& painter, QSize) const {
+    markers.paint(painter);
     cursors.paint(painter, true);
     statistics.paint(painter);
-    readout.paint(painter, area);
+    readout.paint(painter);
 }
 
 bool ChartTools::Private::pointerOverChart() const {
@@ -90,6 +105,29 @@ ChartTools::ChartTools(QCustomPlot* chart)
     chart->installEventFilter(this);
     connect(chart, &QCustomPlot::beforeReplot, this, [this] { d->gestures.applyRanges(); });
     connect(chart, &QCustomPlot::afterReplot, this, [this] { d->updateOverlays(); });
+    // Readings saved from the chart take their markers along, renumbered as the saved rows.
+    connect(this, &ChartTools::readingsSaved, this,
+            [this](const QString& path, std::size_t series, std::size_t first, std::size_t last) {
+                std::vector<Marker> kept;
+                for (Marker marker : d->markers.markers(series).markers()) {
+                    const std::uint64_t row = marker.reading - 1; // readings count from 1
+                    if (marker.reading == 0 || row < first || row > last)
+                        continue;
+                    marker.reading = row - first + 1;
+                    kept.push_back(std::move(marker));
+                }
+                const std::string markerFile = markerFileNameFor(path.toStdString());
+                try {
+                    writeMarkerFile(markerFile, kept);
+                } catch (const std::exception& error) {
+                    QMessageBox::warning(
+                        d->context.chart, QStringLiteral("Save readings"),
+                        QStringLiteral("The readings are saved, but their markers could not be "
+                                       "written to %1: %2")
+                            .arg(QDir::toNativeSeparators(QString::fromStdString(markerFile)),
+                                 QString::fromUtf8(error.what())));
+                }
+            });
 }
 
 ChartTools::~ChartTools() = default;
@@ -120,11 +158,20 @@ void ChartTools::removeSeries(SeriesPlottable* series) {
     if (entry == all.end())
         return;
     const auto index = static_cast<std::size_t>(entry - all.begin());
+    d->markers.removeSeries(index);
     all.erase(entry);
     d->cursors.seriesRemoved(index);
     d->readout.forget(); // its index may name another series now
     d->updateOverlays();
     d->context.requestReplot();
+}
+
+void ChartTools::setOwnValues(std::size_t series, std::function<const PointSeries*()> ownValues,
+                              const QString& plottedName) {
+    if (series < d->context.series.size()) {
+        d->context.series[series].ownValues = std::move(ownValues);
+        d->context.series[series].plottedName = plottedName;
+    }
 }
 
 void ChartTools::setAutomaticRange(std::function<ViewRanges()> automatic) {
@@ -133,6 +180,8 @@ void ChartTools::setAutomaticRange(std::function<ViewRanges()> automatic) {
 
 void ChartTools::setAxisNames(const QString& xName, const QString& yName, bool xIsTime) {
     d->readout.setAxisNames(xName, yName, xIsTime);
+    d->context.xTitle = xIsTime ? QStringLiteral("sensor time [s]") : xName;
+    d->context.yTitle = yName;
 }
 
 ChartTools::ViewMode ChartTools::viewMode() const {
@@ -402,6 +451,31 @@ void ChartTools::saveReadingsBetweenCursorsInteractively() {
                       [this] { return readingsBetweenCursors(); });
 }
 
+SpectrumWindow* ChartTools::openSpectrum() {
+    d->spectrum.open();
+    return d->spectrum.window();
+}
+
+const MarkerList& ChartTools::markers(std::size_t series) const {
+    return d->markers.markers(series);
+}
+
+void ChartTools::setMarkers(std::size_t series, std::vector<Marker> markers) {
+    d->markers.setMarkers(series, std::move(markers));
+}
+
+void ChartTools::setMarkNewestWhenAway(bool on) {
+    d->markers.setMarkNewestWhenAway(on);
+}
+
+void ChartTools::markAtPointer() {
+    d->markers.markAtPointer();
+}
+
+bool ChartTools::isMarkerNoteOpen() const {
+    return d->markers.isNoteFieldOpen();
+}
+
 // The context menu, gathered from the parts: the view, the statistics, then the pictures.
 QMenu* ChartTools::contextMenu() {
     if (!d->menu)
@@ -410,6 +484,8 @@ QMenu* ChartTools::contextMenu() {
     menu->clear();
     d->gestures.addMenuActions(menu);
     d->statistics.addMenuActions(menu, [this] { setStatisticsShown(!isStatisticsShown()); });
+    d->spectrum.addMenuActions(menu);
+    d->markers.addMenuActions(menu);
     menu->addSeparator();
     d->picture.addMenuActions(menu);
     menu->addSeparator();

@@ -14,8 +14,13 @@
 //             as the pointer is over the chart;
 //   follow    X keeps the newest stretch as wide as the view was, Y fits the readings in it;
 //   export    PNG, SVG or PDF file, or the clipboard, at the chart's size or another,
-//             looking like the window (a larger picture is the window scaled up), with
-//             or without the statistics and the readout;
+//             looking like the window (at a chosen size, laid out as 1200 x 800 and
+//             scaled), the axes named, with or without the statistics and the readout;
+//   spectrum  S or the context menu: the amplitude spectrum of the readings in view of the
+//             first series that has any, in a window of its own (spectrum_window.h);
+//   markers   M puts a marker with a short note on the reading nearest the pointer (or on the
+//             newest reading, where the owner allows it, while the pointer is off the chart);
+//             labelled flags, listed in the context menu's "Markers", one list per series;
 //   statistics of the readings in view (count, min, max, mean, standard deviation, sensor
 //             time span, median step and jumps of the sensor clock), in a translucent box
 //             that can be dragged to another corner of the plot;
@@ -33,10 +38,11 @@
 //
 // ChartTools is the façade of small parts that share a ChartContext (the chart, the series,
 // the pointer): ChartGestures (view mode, drags, wheel, follow), ChartNote, ChartReadout,
-// StatisticsBox and ChartPicture. The parts add their keys to one ChartKeys table and their
+// StatisticsBox, ChartPicture and ChartSpectrum. The parts add their keys to one ChartKeys table and their
 // entries to the context menu (contextMenu()); ChartTools hands them the chart's events and
 // places the overlays after each replot. The chart's look is applyChartStyle (chart_style.h).
 
+#include "core/marker_file.h"
 #include "core/time_stamp.h"
 #include "ui/graph/model/auto_range.h"
 #include "ui/graph/model/reading_difference.h"
@@ -59,6 +65,7 @@ class QMenu;
 namespace kiru {
 
 class SeriesPlottable;
+class SpectrumWindow;
 
 class ChartTools : public QObject {
     Q_OBJECT
@@ -74,8 +81,10 @@ public:
         std::size_t point = 0;
         double reading = 0.0; // the reading's number (1 for the first; see setReadings)
         double x = 0.0;
-        double y = 0.0;
-        double time = 0.0; // sensor time in ms; NaN when the point has none
+        double y = 0.0;            // as plotted
+        double value = 0.0;        // the reading's own value: y, unless the series plots another
+        bool plottedShown = false; // y is another value than the reading's, named beside it
+        double time = 0.0;         // sensor time in ms; NaN when the point has none
     };
 
     // Takes over the chart's mouse, wheel and key handling.
@@ -104,11 +113,20 @@ public:
     // The points of a series were made anew from the same rows (another X axis, the file
     // read again): the cursors stay on their rows where these are still there.
     void seriesRefilled(std::size_t series);
+    // Where a series may plot other values than its readings' own (a running average):
+    // ownValues gives the readings' own values point for point, or none while the plotted
+    // values are theirs. Then the readout gives the reading's own value and the plotted
+    // one beside it, named plottedName ("smoothed"), and the statistics are of the
+    // readings, those of the plotted values in a second column.
+    void setOwnValues(std::size_t series, std::function<const PointSeries*()> ownValues,
+                      const QString& plottedName);
     // The ranges of ViewMode::Automatic; without one, the bounds of the visible series.
     void setAutomaticRange(std::function<ViewRanges()> automatic);
     // How the readout names the reading's number and its value ("reading"/"distance" by
     // default); with xIsTime set, x is a time and the readout says "reading" whatever
     // xName is.
+    // Pictures of a chart whose axes have no titles of their own (the live chart's) name the
+    // axes the same way ("sensor time [s]" when x is a time).
     void setAxisNames(const QString& xName, const QString& yName, bool xIsTime = false);
 
     ViewMode viewMode() const;
@@ -136,13 +154,14 @@ public:
     void setStatisticsCorner(Qt::Corner corner);
 
     // The chart as a picture of `size` pixels (the chart's own when empty): at the chart's
-    // size as the window shows it; at another size the window's layout scaled by the
-    // factor that fits it (a picture twice as large shows the window at 200 %: fonts,
-    // ticks and lines twice as large). With includeOverlays the statistics box and the
-    // readout are in it where the window shows them.
+    // own size as the window shows it; at a chosen size the chart laid out as 1200 x 800
+    // (widened to the picture's shape) and scaled to fit (2400 x 1600 shows it at 200 %:
+    // fonts, ticks and lines twice as large), whatever the window's size. Axes that the
+    // chart leaves bare are named in it. With includeOverlays the statistics box and the
+    // readout (the one shown last, if the pointer has left the chart) are in it.
     QImage picture(QSize size = {}, bool includeOverlays = false) const;
     // Writes the picture as PNG, SVG or PDF (by the file's suffix); a PDF page is the
-    // picture's layout at 96 dots per inch. Returns an empty string or what went wrong (on
+    // picture's size at 96 dots per inch. Returns an empty string or what went wrong (on
     // Windows also a name the system takes for a device, "NUL.png", refused before drawing).
     QString saveImage(const QString& path, QSize size = {}, bool includeOverlays = false) const;
     void copyImage(QSize size = {}, bool includeOverlays = false) const;
@@ -205,6 +224,20 @@ public:
     // tell of a failure in a message box.
     void saveReadingsInViewInteractively();
     void saveReadingsBetweenCursorsInteractively();
+    // Opens the spectrum of the readings in view (key S) and returns its window, which
+    // belongs to the chart's window.
+    SpectrumWindow* openSpectrum();
+    // The markers of a series (a recording's), in the order of their readings.
+    const MarkerList& markers(std::size_t series) const;
+    // Replaces them (a recording opened, a measurement started); no markersChanged.
+    void setMarkers(std::size_t series, std::vector<Marker> markers);
+    // While on, M with the pointer off the chart marks the newest reading (the station's
+    // chart while measuring); off at first.
+    void setMarkNewestWhenAway(bool on);
+    // What M does: a marker at the pointer (or the newest reading), its note asked for in
+    // a field on the chart ("markerNote": Enter keeps, Esc cancels).
+    void markAtPointer();
+    bool isMarkerNoteOpen() const;
 
     // The context menu (rebuilt each time it opens); owned by the tools.
     QMenu* contextMenu();
@@ -215,6 +248,8 @@ signals:
     // row 1 is firstRow): where what belongs to those rows is saved beside it (markers).
     void readingsSaved(const QString& path, std::size_t series, std::size_t firstRow,
                        std::size_t lastRow);
+    // The user added, moved, edited or removed a marker of the series.
+    void markersChanged(std::size_t series);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -60,6 +60,18 @@ struct GraphWindow::Private {
     ViewRanges automaticRanges() const;
     void layoutChart();
     double sensorTimeOf(std::size_t point) const;
+    // The readings' own distances point for point with the measurement series, once the
+    // plotted values may be other ones (smoothing on now, or a plotted value that was not
+    // its reading's); none before.
+    const PointSeries* ownValues() const;
+    void forgetOwnValues() {
+        own.clear();
+        ownKept = false;
+        plottedDiffers = false;
+    }
+    // The reading's own distance of a point; its plotted y for the points in front of the
+    // readings and where the store has none.
+    double ownValueOf(std::size_t point) const;
 
     GraphWindow* window;
     QCustomPlot* chart;
@@ -68,7 +80,13 @@ struct GraphWindow::Private {
     SeriesPlottable* measurementSeries;
     ChartTools* tools;
     std::function<std::span<const std::int32_t>()> sensorTimes;
-    std::function<ReadingRows()> storedReadings;
+    std::function<ReadingRows()> storedRows;
+    std::function<std::span<const std::int32_t>()> distances;
+    std::function<int()> smoothingLevel;
+    // Filled once needed, then kept up with every point added; emptied with the series.
+    mutable PointSeries own;
+    mutable bool ownKept = false;
+    bool plottedDiffers = false; // a reading since the last clear was plotted as another value
     // The measurement series' points before this one are the initial segment or the start
     // point, not readings.
     std::size_t firstReading = 0;
@@ -99,13 +117,17 @@ GraphWindow::Private::Private(GraphWindow* owner) : window(owner), chart(new QCu
         [this](std::size_t point) { return measurementSeries->points().at(point).x + 1.0; });
     // The cursors and the saves read the store's rows: reading x is row x.
     tools->setRows(
-        0, [this] { return storedReadings ? storedReadings() : ReadingRows{}; },
+        0, [this] { return storedRows ? storedRows() : ReadingRows{}; },
         [this](std::size_t point) {
             const double x = measurementSeries->points().at(point).x;
             return x >= 0.0 && x == std::floor(x) ? static_cast<std::size_t>(x)
                                                   : std::numeric_limits<std::size_t>::max();
         });
     tools->setAutomaticRange([this] { return automaticRanges(); });
+    tools->setOwnValues(
+        0, [this] { return ownValues(); }, QStringLiteral("smoothed"));
+    // M marks the newest reading while the pointer is elsewhere: an event while measuring.
+    tools->setMarkNewestWhenAway(true);
 
     frameTimer.setSingleShot(true);
     QObject::connect(&frameTimer, &QTimer::timeout, window, [this] { replotNow(); });
@@ -113,11 +135,41 @@ GraphWindow::Private::Private(GraphWindow* owner) : window(owner), chart(new QCu
 
 void GraphWindow::Private::addMeasurementPoint(double x, double y) {
     measurementSeries->points().add(x, y);
+    const std::size_t point = measurementSeries->points().size() - 1;
+    if (ownKept) {
+        own.add(x, ownValueOf(point));
+    } else if (distances && ownValueOf(point) != y) {
+        plottedDiffers = true;
+    }
     requestReplot();
+}
+
+double GraphWindow::Private::ownValueOf(std::size_t point) const {
+    const SeriesPoint& p = measurementSeries->points().at(point);
+    if (!distances || point < firstReading || !(p.x >= 0.0) || p.x != std::floor(p.x))
+        return p.y;
+    const std::span<const std::int32_t> all = distances();
+    const auto reading = static_cast<std::size_t>(p.x);
+    return reading < all.size() ? static_cast<double>(all[reading]) : p.y;
+}
+
+const PointSeries* GraphWindow::Private::ownValues() const {
+    if (ownKept)
+        return &own;
+    const int level = smoothingLevel ? smoothingLevel() : 0;
+    if (!distances || (!plottedDiffers && (level < 2 || level > 4)))
+        return nullptr;
+    const PointSeries& plotted = measurementSeries->points();
+    own.clear();
+    for (std::size_t i = 0; i < plotted.size(); ++i)
+        own.add(plotted.at(i).x, ownValueOf(i));
+    ownKept = true;
+    return &own;
 }
 
 void GraphWindow::Private::putInitialSegment() {
     measurementSeries->points().clear();
+    forgetOwnValues();
     measurementSeries->points().add(50.0, 0.0);
     measurementSeries->points().add(0.0, 0.0);
     firstReading = 2;
@@ -181,12 +233,16 @@ void GraphWindow::addPoint(double x, double y) {
 
 void GraphWindow::addStartPoint(double x, double y) {
     d->measurementSeries->points().add(x, y);
+    if (d->ownKept)
+        d->own.add(x, y);
     d->firstReading = d->measurementSeries->points().size();
     d->requestReplot();
 }
 
 void GraphWindow::clearMeasurementSeries() {
+    d->tools->setMarkers(0, {}); // they were the readings' that go
     d->measurementSeries->points().clear();
+    d->forgetOwnValues();
     d->firstReading = 0;
     d->requestReplot();
 }
@@ -245,8 +301,15 @@ void GraphWindow::setSensorTimes(std::function<std::span<const std::int32_t>()> 
     d->sensorTimes = std::move(sensorTimes);
 }
 
-void GraphWindow::setStoredReadings(std::function<ReadingRows()> readings) {
-    d->storedReadings = std::move(readings);
+void GraphWindow::setStoredRows(std::function<ReadingRows()> readings) {
+    d->storedRows = std::move(readings);
+}
+
+void GraphWindow::setStoredReadings(std::function<std::span<const std::int32_t>()> distances,
+                                    std::function<int()> smoothingLevel) {
+    d->distances = std::move(distances);
+    d->smoothingLevel = std::move(smoothingLevel);
+    d->forgetOwnValues();
 }
 
 QCustomPlot* GraphWindow::chart() const {

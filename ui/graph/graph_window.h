@@ -31,6 +31,7 @@ public:
     // The start point that Start and Clear GRAPH put into the emptied measurement series:
     // drawn like the readings, but no reading (the readout and the statistics skip it).
     void addStartPoint(double x, double y);
+    // Also forgets the markers of its readings.
     void clearMeasurementSeries();
     void clearMarkerSeries();
     void clearBarSeries();
@@ -49,7 +50,14 @@ public:
     void setSensorTimes(std::function<std::span<const std::int32_t>()> sensorTimes);
     // The readings as the store keeps them, reading x at index x: their own values, which
     // the cursors measure and "Save readings..." writes, whatever the chart draws.
-    void setStoredReadings(std::function<ReadingRows()> readings);
+    void setStoredRows(std::function<ReadingRows()> rows);
+
+    // The readings' own distances, reading x at index x (the store's), and the smoothing
+    // level: while smoothing is on, or where a plotted value is not its reading's own, the
+    // readout and the statistics give the readings' distances and the plotted values
+    // beside them as "smoothed".
+    void setStoredReadings(std::function<std::span<const std::int32_t>()> distances,
+                           std::function<int()> smoothingLevel);
 
     QCustomPlot* chart() const;
     ChartTools& tools() const;

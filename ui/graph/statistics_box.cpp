@@ -52,12 +52,24 @@ QRect StatisticsBox::rect() const {
 }
 
 std::vector<SeriesStatistics> StatisticsBox::statisticsInView() const {
+    return statistics(false);
+}
+
+// Of the readings' own values; with `plotted`, of the values the series plots instead
+// (none where they are the readings' own).
+std::vector<SeriesStatistics> StatisticsBox::statistics(bool plotted) const {
     const QCPRange x = m_context.chart->xAxis->range();
     std::vector<SeriesStatistics> all;
     for (const ChartSeries& entry : m_context.series) {
-        const PointSeries& points = entry.plottable->points();
+        const PointSeries* own = entry.own();
+        if (plotted && own == nullptr) {
+            all.emplace_back();
+            continue;
+        }
+        const PointSeries& points = own != nullptr && !plotted ? *own : entry.plottable->points();
         if (entry.timeAt)
-            entry.steps.update(points, entry.timeAt);
+            entry.steps.update(entry.plottable->points(), entry.timeAt);
+        // The own values lie point for point with the plotted ones: the same ranges.
         all.push_back(statisticsOf(points, entry.readingsWithXIn(x.lower, x.upper), entry.timeAt,
                                    entry.timeAt ? &entry.steps : nullptr));
     }
@@ -65,7 +77,8 @@ std::vector<SeriesStatistics> StatisticsBox::statisticsInView() const {
 }
 
 QString StatisticsBox::text() const {
-    const std::vector<SeriesStatistics> all = statisticsInView();
+    const std::vector<SeriesStatistics> all = statistics(false);
+    const std::vector<SeriesStatistics> plotted = statistics(true);
     const std::vector<ChartSeries>& series = m_context.series;
     QStringList lines;
     for (std::size_t s = 0; s < all.size(); ++s) {
@@ -78,11 +91,30 @@ QString StatisticsBox::text() const {
         lines << QStringLiteral("readings in view  %1").arg(st.count);
         if (st.count == 0)
             continue;
-        lines << QStringLiteral("min %1   max %2")
-                     .arg(chartNumberText(st.minimum, 2), chartNumberText(st.maximum, 2));
-        lines << QStringLiteral("mean %1   std dev %2")
-                     .arg(QString::number(st.mean, 'f', 2),
-                          QString::number(st.standardDeviation, 'f', 2));
+        if (series[s].own() != nullptr) {
+            // The readings' figures, the plotted values' beside them in a column of their
+            // own (the box is in a fixed-width font).
+            const SeriesStatistics& other = plotted[s];
+            const auto row = [](const QString& name, const QString& own, const QString& drawn) {
+                return name.leftJustified(9) + QLatin1Char(' ') + own.leftJustified(10) +
+                       QLatin1Char(' ') + drawn;
+            };
+            lines << row(QString(), QStringLiteral("readings"), series[s].plottedName);
+            lines << row(QStringLiteral("min"), chartNumberText(st.minimum, 2),
+                         chartNumberText(other.minimum, 2));
+            lines << row(QStringLiteral("max"), chartNumberText(st.maximum, 2),
+                         chartNumberText(other.maximum, 2));
+            lines << row(QStringLiteral("mean"), QString::number(st.mean, 'f', 2),
+                         QString::number(other.mean, 'f', 2));
+            lines << row(QStringLiteral("std dev"), QString::number(st.standardDeviation, 'f', 2),
+                         QString::number(other.standardDeviation, 'f', 2));
+        } else {
+            lines << QStringLiteral("min %1   max %2")
+                         .arg(chartNumberText(st.minimum, 2), chartNumberText(st.maximum, 2));
+            lines << QStringLiteral("mean %1   std dev %2")
+                         .arg(QString::number(st.mean, 'f', 2),
+                              QString::number(st.standardDeviation, 'f', 2));
+        }
         if (!st.hasTimes)
             continue;
         lines << QStringLiteral("sensor time %1 .. %2  (span %3)")

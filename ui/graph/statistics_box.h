@@ -27,6 +27,7 @@ public:
     // `moved` is called once the box has been dropped in another corner.
     StatisticsBox(const ChartContext& context, std::function<void()> moved);
 
+    // Of the readings in view (their own values where the series plots others).
     std::vector<SeriesStatistics> statisticsInView() const;
     QString text() const;
 
@@ -49,6 +50,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::vector<SeriesStatistics> statistics(bool plotted) const;
+
     const ChartContext& m_context;
     std::function<void()> m_moved;
     bool m_shown = false;

@@ -4,6 +4,8 @@
 
 #include "ui/error/error_report.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QWidget>
 #include <stdexcept>
@@ -26,12 +28,36 @@ LaunchCommand deviceManagerCommand() {
     return {QStringLiteral("cmd.exe"), {QStringLiteral("/k"), QStringLiteral("devmgmt.msc")}};
 }
 
-CommandInterpreterOpener::CommandInterpreterOpener(std::unique_ptr<ProcessLauncher> launcher)
-    : m_launcher(std::move(launcher)) {}
+CommandInterpreterOpener::CommandInterpreterOpener(std::unique_ptr<ProcessLauncher> launcher,
+                                                   DeviceManagerCheck check)
+    : m_launcher(std::move(launcher)), m_check(std::move(check)) {}
 
 void CommandInterpreterOpener::open(QWidget* /*parent*/) {
+    if (m_check) {
+        if (const QString problem = m_check(); !problem.isEmpty()) {
+            throw std::runtime_error(QStringLiteral("The Device Manager cannot be opened: %1")
+                                         .arg(problem)
+                                         .toStdString());
+        }
+    }
     const LaunchCommand command = deviceManagerCommand();
     m_launcher->startDetached(command.program, command.arguments);
+}
+
+QString findCommandFile(const QString& name, const QString& currentFolder,
+                        const QStringList& searchPath) {
+    QStringList folders{currentFolder};
+    folders << searchPath;
+    for (const QString& folder : folders) {
+        if (folder.isEmpty()) {
+            continue;
+        }
+        const QFileInfo file(QDir(folder).filePath(name));
+        if (file.isFile()) {
+            return file.filePath();
+        }
+    }
+    return QString();
 }
 
 PortListOpener::PortListOpener(PortSource ports) : m_ports(std::move(ports)) {}

@@ -49,15 +49,29 @@ public:
     virtual void open(QWidget* parent) = 0;
 };
 
+// Why the Device Manager cannot be opened on this system; empty when it can.
+using DeviceManagerCheck = std::function<QString()>;
+
 // Starts the Device Manager through the command interpreter; every call starts one more.
+// The console the interpreter opens would be the only place to tell why the Device Manager
+// did not come (and a system that gives it none shows nothing at all), so the check runs
+// first: a failed one is thrown, as "The Device Manager cannot be opened: <why>", and
+// nothing is started.
 class CommandInterpreterOpener : public DeviceManagerOpener {
 public:
-    explicit CommandInterpreterOpener(std::unique_ptr<ProcessLauncher> launcher);
+    explicit CommandInterpreterOpener(std::unique_ptr<ProcessLauncher> launcher,
+                                      DeviceManagerCheck check = {});
     void open(QWidget* parent) override;
 
 private:
     std::unique_ptr<ProcessLauncher> m_launcher;
+    DeviceManagerCheck m_check;
 };
+
+// The file `name` where the command interpreter looks for a command: the current folder,
+// then each folder of the search path in turn. Empty when none holds it.
+QString findCommandFile(const QString& name, const QString& currentFolder,
+                        const QStringList& searchPath);
 
 // Shows the program's own serial port list: one dialog, refreshed and raised on every call.
 class PortListOpener : public DeviceManagerOpener {
@@ -77,6 +91,10 @@ private:
 // The opener for the system the program runs on: the Device Manager on Windows, the
 // program's own port list elsewhere.
 std::unique_ptr<DeviceManagerOpener> makeDeviceManagerOpener();
+
+// What the Device Manager needs on Windows: devmgmt.msc where the command interpreter finds
+// it, and a program that opens .msc files. Empty when both are there (and elsewhere).
+QString deviceManagerProblem();
 
 // What a detached start needs on this system; on Windows a console program started from a
 // GUI program gets a console window of its own.

@@ -12,4 +12,8 @@ std::unique_ptr<DeviceManagerOpener> makeDeviceManagerOpener() {
 
 void prepareDetachedStart(QProcess& /*process*/) {}
 
+QString deviceManagerProblem() {
+    return QString();
+}
+
 } // namespace kiru

@@ -49,6 +49,9 @@ HelpWindow::HelpWindow(std::unique_ptr<DeviceManagerOpener> opener, QWidget* par
     : QWidget(parent), m_ui(std::make_unique<Ui::HelpWindow>()), m_opener(std::move(opener)) {
     m_ui->setupUi(this);
     applyDesignedFonts(this);
+    m_designedSize = size();
+    m_deviceListRect = m_ui->deviceListImage->geometry();
+    m_runDialogRect = m_ui->runDialogImage->geometry();
     // The designed position is that of the window's frame.
     move(153, 74);
     // A secondary window: the program ends with the main window, whatever this one shows.
@@ -77,19 +80,60 @@ bool HelpWindow::event(QEvent* event) {
 }
 
 void HelpWindow::fitIntoScreen() {
-    // At 100 % the window keeps its designed place and size, whatever the screen.
-    if (devicePixelRatioF() <= 1.0 || screen() == nullptr) {
+    if (screen() == nullptr) {
         return;
     }
-    const QRect available = screen()->availableGeometry();
-    const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
-    const QSize fitted = size().boundedTo(available.size().shrunkBy(frame));
-    if (fitted != size()) {
-        resize(fitted);
+    // The frame of a window not yet on the screen is what the system will give it; a window
+    // manager that draws it larger shows up in frameGeometry() once the window is there.
+    QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    if (isVisible()) {
+        const QRect outer = frameGeometry();
+        const QRect inner = geometry();
+        const QMargins drawn(inner.left() - outer.left(), inner.top() - outer.top(),
+                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
+        frame = QMargins(std::max(frame.left(), drawn.left()), std::max(frame.top(), drawn.top()),
+                         std::max(frame.right(), drawn.right()),
+                         std::max(frame.bottom(), drawn.bottom()));
     }
-    const QSize outer = fitted.grownBy(frame);
-    const QPoint place(std::clamp(x(), available.left(), available.right() + 1 - outer.width()),
-                       std::clamp(y(), available.top(), available.bottom() + 1 - outer.height()));
+    fitInto(screen()->availableGeometry(), frame);
+}
+
+void HelpWindow::fitInto(const QRect& screenArea, const QMargins& frame) {
+    // Cut down, the window keeps some room to the screen's edges: a window manager may draw a
+    // frame larger than the system reports (openbox around a window of Wine: its title bar
+    // comes on top of the one Windows reckons with), and a window filling the screen to the
+    // pixel would look maximized.
+    const int room = 24;
+    const bool fits = m_designedSize.grownBy(frame).width() <= screenArea.width() &&
+                      m_designedSize.grownBy(frame).height() <= screenArea.height();
+    const QRect available =
+        fits ? screenArea : screenArea.marginsRemoved(QMargins(room, room, room, room));
+    const QSize client = m_designedSize.boundedTo(available.size().shrunkBy(frame));
+    if (client != size()) {
+        resize(client);
+    }
+    // The largest scale at which the picture's designed part fits what is left of the
+    // window right of and below its corner.
+    const auto fittingScale = [&client](const QRect& designed) {
+        const qreal across = qreal(client.width() - designed.x()) / designed.width();
+        const qreal down = qreal(client.height() - designed.y()) / designed.height();
+        return std::clamp(std::min(across, down), qreal(0.05), qreal(1));
+    };
+    m_deviceListScale = fittingScale(m_deviceListRect);
+    m_runDialogScale = fittingScale(m_runDialogRect);
+    const auto scaled = [](const QRect& designed, qreal scale) {
+        return QRect(designed.topLeft(), (QSizeF(designed.size()) * scale).toSize());
+    };
+    m_ui->deviceListImage->setGeometry(scaled(m_deviceListRect, m_deviceListScale));
+    m_ui->runDialogImage->setGeometry(scaled(m_runDialogRect, m_runDialogScale));
+    updatePictures();
+
+    const QSize outer = client.grownBy(frame);
+    const QPoint place(
+        std::clamp(x(), available.left(),
+                   std::max(available.left(), available.right() + 1 - outer.width())),
+        std::clamp(y(), available.top(),
+                   std::max(available.top(), available.bottom() + 1 - outer.height())));
     if (place != pos()) {
         move(place);
     }
@@ -97,12 +141,16 @@ void HelpWindow::fitIntoScreen() {
 
 void HelpWindow::updatePictures() {
     const qreal ratio = devicePixelRatioF();
-    if (ratio == m_pictureRatio) {
+    if (ratio == m_pictureRatio && m_deviceListScale == m_renderedDeviceListScale &&
+        m_runDialogScale == m_renderedRunDialogScale) {
         return;
     }
     m_pictureRatio = ratio;
-    m_ui->deviceListImage->setPixmap(helpPicture(HelpPicture::DeviceList, ratio));
-    m_ui->runDialogImage->setPixmap(helpPicture(HelpPicture::RunDialog, ratio));
+    m_renderedDeviceListScale = m_deviceListScale;
+    m_renderedRunDialogScale = m_runDialogScale;
+    m_ui->deviceListImage->setPixmap(
+        helpPicture(HelpPicture::DeviceList, ratio, m_deviceListScale));
+    m_ui->runDialogImage->setPixmap(helpPicture(HelpPicture::RunDialog, ratio, m_runDialogScale));
 }
 
 } // namespace kiru

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "graph_commands.h"
 
+#include "ui/graph/chart_tools.h"
 #include "ui/graph/graph_window.h"
 
 namespace kiru {
@@ -35,6 +36,10 @@ void GraphCommands::show() {
     if (m_graph) {
         m_graph->showGraph();
     }
+}
+
+std::vector<Marker> GraphCommands::markers() const {
+    return m_graph ? m_graph->tools().markers(0).markers() : std::vector<Marker>{};
 }
 
 } // namespace kiru

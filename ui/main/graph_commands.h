@@ -5,6 +5,9 @@
 // of Start and Clear GRAPH. Until a graph window is attached, every operation does nothing.
 
 #include "core/acquisition.h"
+#include "core/marker_file.h"
+
+#include <vector>
 
 namespace kiru {
 
@@ -24,6 +27,8 @@ public:
     // (yScaleMarkerX, yScale) and the start point (0, 0) in. The bar series stays.
     void clearGraph(int yScale);
     void show();
+    // The markers the user put on the readings (none without a graph window).
+    std::vector<Marker> markers() const;
 
 private:
     GraphWindow* m_graph = nullptr;

@@ -3,6 +3,7 @@
 #include "main_window.h"
 
 #include "core/data_file.h"
+#include "core/marker_file.h"
 #include "core/session_journal.h"
 #include "field_display.h"
 #include "graph_commands.h"
@@ -129,6 +130,13 @@ MainWindow::MainWindow(SaveFileNameProvider askFileName, QWidget* parent)
     connect(m_liveStateTimer, &QTimer::timeout, this, guarded([this] { showLiveState(); }));
     m_liveStateTimer->start();
     showLiveState();
+
+    // Abort in an error box ends the program: readings that only memory holds (the journal
+    // failing on a full disk) are written where they can be first, and named.
+    ErrorReport::setBeforeAbort([this] {
+        m_measurement->stop();
+        return m_measurement->keepReadingsOnlyInMemory();
+    });
 }
 
 void MainWindow::setSessionFolder(const QString& folder) {
@@ -136,6 +144,7 @@ void MainWindow::setSessionFolder(const QString& folder) {
 }
 
 MainWindow::~MainWindow() {
+    ErrorReport::setBeforeAbort({});
     // The measurement refers to the link, the fields and the graph: it goes first.
     m_measurement.reset();
 }
@@ -143,19 +152,32 @@ MainWindow::~MainWindow() {
 void MainWindow::attachWindows(GraphWindow* graph, HelpWindow* help) {
     m_graph->attach(graph);
     m_help = help;
-    // The chart's readout, statistics and cursors read the store.
-    if (graph) {
-        graph->setSensorTimes([this] { return m_measurement->store().sensorTimes(); });
-        graph->setStoredReadings([this] {
-            const SampleStore& store = m_measurement->store();
-            return ReadingRows{store.sensorTimes(), store.distances()};
-        });
-        // A file of readings saved from the chart carries the start line of the data file
-        // and the time of its save, as "Save data to file" writes them.
-        graph->tools().setSaveStamps([this](std::size_t) {
-            return std::pair{m_startStamp, currentTimeOfDay()};
-        });
-    }
+    if (!graph)
+        return;
+    // The chart's readout, statistics and cursors read the store's sensor times, and its
+    // distances where the chart plots running averages.
+    graph->setSensorTimes([this] { return m_measurement->store().sensorTimes(); });
+    graph->setStoredReadings([this] { return m_measurement->store().distances(); },
+                             [this] { return int{m_measurement->store().smoothingLevel()}; });
+    graph->setStoredRows([this] {
+        const SampleStore& store = m_measurement->store();
+        return ReadingRows{store.sensorTimes(), store.distances()};
+    });
+    // A file of readings saved from the chart carries the start line of the data file
+    // and the time of its save, as "Save data to file" writes them.
+    graph->tools().setSaveStamps([this](std::size_t) {
+        return std::pair{m_startStamp, currentTimeOfDay()};
+    });
+    // The journal keeps the markers too, so that recovery brings them back.
+    connect(&graph->tools(), &ChartTools::markersChanged, this, guarded([this](std::size_t) {
+                try {
+                    m_measurement->journalMarkers(m_graph->markers());
+                } catch (const DataFileError& error) {
+                    throw DataFileError("The session journal could not keep the markers: " +
+                                            std::string(error.what()),
+                                        error.systemCode());
+                }
+            }));
 }
 
 void MainWindow::applyFieldLook() {
@@ -284,13 +306,14 @@ void MainWindow::saveData() {
             [&] { writeDataFile(output, m_measurement->store(), m_startStamp, m_endStamp); },
             [&] { return journalFreed = m_measurement->freeJournalRoomFor(output); });
     } catch (const DataFileError& error) {
+        // The box names the path and why; the next ask proposes the same path, to try again.
         if (!journalFreed) {
-            throw;
+            throw DataFileError(describeFailedSave(output, error), error.systemCode());
         }
         const bool journalBack = m_measurement->restoreJournal();
         throw DataFileError(
-            std::string(error.what()) +
-                ".\nThe data file does not fit on the disk even with the room of the session "
+            describeFailedSave(output, error) +
+                "\nThe data file does not fit on the disk even with the room of the session "
                 "journal given to it. " +
                 (journalBack ? "Nothing is lost: every reading is still in memory, and the session "
                                "journal is written again. Free some room on the disk or save to "
@@ -303,6 +326,21 @@ void MainWindow::saveData() {
     m_measurement->markSaved();
     if (m_askFileName.saved) {
         m_askFileName.saved(*path); // proposed again only once a file was written there
+    }
+    saveMarkersBeside(output);
+}
+
+// The markers go to NAME.markers.csv beside the data file, written as safely; a save without
+// markers removes that of an earlier recording there. A stream (a pipe, a device) has none.
+void MainWindow::saveMarkersBeside(const std::string& output) {
+    const std::string markerFile = markerFileNameFor(output);
+    try {
+        if (checkDataFileTarget(output) != DataFileTarget::Stream)
+            writeMarkerFile(markerFile, m_graph->markers());
+    } catch (const DataFileError& error) {
+        throw DataFileError("The readings are saved, but their markers could not be written to " +
+                                markerFile + ": " + error.what(),
+                            error.systemCode());
     }
 }
 
@@ -364,8 +402,9 @@ void MainWindow::showLiveState() {
         m_journalErrorShown = true;
         auto* box = new QMessageBox(
             QMessageBox::Warning, windowTitle(),
-            *error + QStringLiteral("\nThe measurement goes on, but the readings from here on "
-                                    "are only in memory: save them with Save data to file."),
+            *error + QStringLiteral("\nThe measurement goes on. Until the disk takes the "
+                                    "journal again, the readings from here on are only in "
+                                    "memory; it is tried again every second."),
             QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("journalErrorBox"));
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -414,9 +453,17 @@ void MainWindow::showLiveState() {
                          QStringLiteral("readings")) +
                      QStringLiteral(" rejected.");
     }
-    if (const auto dropped = static_cast<qint64>(m_link->droppedBytes()); dropped > 0) {
-        lines << counted(locale, dropped, QStringLiteral("byte"), QStringLiteral("bytes")) +
-                     QStringLiteral(" dropped: they came faster than the period.");
+    if (const qint64 unsaved = m_measurement->unsavedEarlierReadings(); unsaved > 0) {
+        lines << counted(locale, unsaved, QStringLiteral("reading"), QStringLiteral("readings")) +
+                     QStringLiteral(" not saved (in Unsaved measurements…)");
+    }
+    if (const auto journal = m_measurement->journalState(); journal.failing) {
+        lines << QStringLiteral("The session journal cannot be written: %1 waiting in memory, "
+                                "tried again every second.")
+                     .arg(counted(locale, journal.waitingReadings, QStringLiteral("reading"),
+                                  QStringLiteral("readings")));
+    } else if (journal.resumed) {
+        lines << QStringLiteral("The session journal is written again.");
     }
     const QString tip = wrapToWidth(lines, tooltipTextWidth);
     if (m_ui->panel->toolTip() != tip) {

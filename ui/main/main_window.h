@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <memory>
+#include <string>
 
 namespace Ui {
 class MainWindow;
@@ -58,6 +59,7 @@ private:
 
     void setUpPortAndStart();
     void saveData();
+    void saveMarkersBeside(const std::string& output);
     void toggleMeasurement();
     void showGraph();
     void clearGraph();

@@ -8,6 +8,9 @@
 #include "ui/error/error_report.h"
 
 #include <QDir>
+#include <QLocale>
+#include <QStringList>
+#include <cstdio>
 #include <utility>
 
 namespace kiru {
@@ -31,6 +34,10 @@ MeasurementController::~MeasurementController() {
         endJournalSession();
     }
     flushJournal(5000);
+    // Readings the disk did not take are written where they can be before they go.
+    if (const QString kept = keepReadingsOnlyInMemory(); !kept.isEmpty()) {
+        std::fprintf(stderr, "%s\n", kept.toLocal8Bit().constData());
+    }
 }
 
 void MeasurementController::run() {
@@ -41,7 +48,7 @@ void MeasurementController::run() {
 }
 
 void MeasurementController::start() {
-    endJournalSession();
+    leaveJournalSession();
     m_savedCount = 0;
     m_sessionStart = QDateTime::currentDateTime();
     m_acquisition.resetOnStart();
@@ -60,7 +67,7 @@ void MeasurementController::stop() {
 }
 
 void MeasurementController::clear(int yScale) {
-    endJournalSession();
+    leaveJournalSession();
     m_savedCount = 0;
     m_sessionStart = QDateTime::currentDateTime();
     m_acquisition.resetOnClear();
@@ -133,6 +140,21 @@ bool MeasurementController::restoreJournal() {
            m_journal->flushedRows() - before == times.size();
 }
 
+void MeasurementController::journalMarkers(const std::vector<Marker>& markers) {
+    const QString journal = journalPath();
+    if (journal.isEmpty())
+        return;
+    // The journal's rows start at the store's reading m_journalFirst.
+    std::vector<Marker> rows;
+    for (Marker marker : markers) {
+        if (marker.reading > m_journalFirst) {
+            marker.reading -= m_journalFirst;
+            rows.push_back(std::move(marker));
+        }
+    }
+    writeMarkerFile(utf8Name(journalMarkerFileFor(utf8Path(journal.toStdString()))), rows);
+}
+
 qint64 MeasurementController::msSinceLastReading() const {
     return isRunning() && m_sinceReading.isValid() ? m_sinceReading.elapsed() : -1;
 }
@@ -142,6 +164,79 @@ void MeasurementController::endJournalSession() {
         m_journal->endSession(currentTimeOfDay());
     }
     m_journalPath.clear();
+}
+
+void MeasurementController::leaveJournalSession() {
+    const qint64 unsaved = m_store->pointCount() - m_savedCount;
+    if (!m_journal || !m_journal->sessionOpen() || unsaved <= 0) {
+        endJournalSession();
+        return;
+    }
+    // The commands stay immediate: the writer closes the file, its "End time" left blank.
+    m_leftUnsaved.push_back({journalPath(), unsaved});
+    m_journal->closeSession();
+    m_journalPath.clear();
+}
+
+qint64 MeasurementController::unsavedEarlierReadings() {
+    const bool failing = m_journal && m_journal->health().failing;
+    qint64 readings = 0;
+    std::erase_if(m_leftUnsaved, [&](LeftSession& left) {
+        const std::filesystem::path path = utf8Path(left.path.toStdString());
+        std::error_code error;
+        if (!std::filesystem::exists(path, error)) {
+            return !failing; // discarded, unless it still waits for the disk
+        }
+        return journalEndedCleanly(path); // saved from "Unsaved measurements…"
+    });
+    for (const LeftSession& left : m_leftUnsaved) {
+        readings += left.readings;
+    }
+    return readings;
+}
+
+MeasurementController::JournalState MeasurementController::journalState() const {
+    JournalState state;
+    if (!m_journal) {
+        return state;
+    }
+    const SessionJournal::Health health = m_journal->health();
+    state.failing = health.failing;
+    state.failure = QString::fromStdString(health.failure);
+    state.waitingReadings = static_cast<qint64>(health.waitingRows);
+    state.resumed = !health.failing && health.resumptions > 0;
+    return state;
+}
+
+QString MeasurementController::keepReadingsOnlyInMemory() {
+    if (!m_journal) {
+        return {};
+    }
+    const QLocale locale;
+    QStringList said;
+    for (const SessionJournal::Kept& kept :
+         m_journal->keepWaitingRows(utf8Path(QDir::tempPath().toStdString()), currentTimeOfDay(),
+                                    std::chrono::seconds(60))) {
+        const QString readings =
+            kept.rows == 1 ? QStringLiteral("1 reading")
+                           : QStringLiteral("%1 readings")
+                                 .arg(locale.toString(static_cast<qulonglong>(kept.rows)));
+        const QString verb = kept.rows == 1 ? QStringLiteral("is") : QStringLiteral("are");
+        if (kept.path.empty()) {
+            said << QStringLiteral("%1 of a measurement not saved could not be kept anywhere "
+                                   "(%2); the %3 that only memory held are lost.")
+                        .arg(readings, QString::fromStdString(kept.failure),
+                             locale.toString(static_cast<qulonglong>(kept.waitingRows)));
+        } else if (kept.inJournal) {
+            said << QStringLiteral("%1 not saved %2 kept in the session journal %3, offered at "
+                                   "the next start.")
+                        .arg(readings, verb, QString::fromStdString(utf8Name(kept.path)));
+        } else {
+            said << QStringLiteral("%1 not saved %2 kept in the data file %3.")
+                        .arg(readings, verb, QString::fromStdString(utf8Name(kept.path)));
+        }
+    }
+    return said.join(QLatin1Char('\n'));
 }
 
 void MeasurementController::journalReadings(std::int32_t count) {

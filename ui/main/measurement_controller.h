@@ -5,6 +5,7 @@
 // Start, Stop and Clear GRAPH resets. Knows nothing of buttons and captions.
 
 #include "core/acquisition.h"
+#include "core/marker_file.h"
 #include "core/sample_store.h"
 #include "core/time_stamp.h"
 
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kiru {
 
@@ -73,12 +75,35 @@ public:
     // The save failed all the same: the journal freed is written again, with the same
     // readings. True when they are all on the disk.
     bool restoreJournal();
+    // Keeps the markers of the session's readings (numbered as the store's rows) beside its
+    // journal, so that recovery brings them back; nothing before the first reading is
+    // journaled. Throws DataFileError.
+    void journalMarkers(const std::vector<Marker>& markers);
     // Every reading stored so far is in a data file now. Readings not saved when the program
-    // ends leave their journal open, so that the next start offers them.
+    // ends, or when Start or Clear GRAPH begins a new session, leave their journal "not saved",
+    // so that "Unsaved measurements…" lists it and the next start offers it.
     void markSaved() {
         m_savedCount = m_store->pointCount();
         m_freedJournal.clear();
     }
+    // Readings of the sessions that Start or Clear GRAPH ended in this run without a save,
+    // whose journals still wait for a save or a discard.
+    qint64 unsavedEarlierReadings();
+
+    // How the journal fares: failing (with the reason and the readings waiting in memory),
+    // or written again after a failure.
+    struct JournalState {
+        bool failing = false;
+        QString failure;
+        qint64 waitingReadings = 0;
+        bool resumed = false; // failed before in this run, written again since
+    };
+    JournalState journalState() const;
+
+    // For a program about to end: the readings the disk did not take are written where they
+    // can be (their journal, else a data file in the temporary folder). What became of them,
+    // for the user; empty where nothing was held only in memory.
+    QString keepReadingsOnlyInMemory();
 
     // Frames that failed the plausibility test or were dropped incomplete since the last
     // Start.
@@ -96,6 +121,8 @@ private:
     // Journals the readings the last tick stored.
     void journalReadings(std::int32_t count);
     void endJournalSession();
+    // Start and Clear GRAPH: a session with readings not saved keeps its journal "not saved".
+    void leaveJournalSession();
 
     GraphCommands& m_graph;
     std::unique_ptr<SampleStore> m_store;
@@ -112,6 +139,11 @@ private:
     QString m_lastJournalBase;
     int m_journalNameClash = 0;
     std::int32_t m_savedCount = 0; // readings of this session in the last data file
+    struct LeftSession {
+        QString path; // its journal
+        qint64 readings = 0;
+    };
+    std::vector<LeftSession> m_leftUnsaved;
 
     qint64 m_rejected = 0;
     QElapsedTimer m_sinceReading;

@@ -39,7 +39,7 @@ class Cursors : public ::testing::Test {
 public:
     void SetUp() override {
         window.resize(1042, 454);
-        window.setStoredReadings([this] { return ReadingRows{times, distances}; });
+        window.setStoredRows([this] { return ReadingRows{times, distances}; });
         window.show();
         ASSERT_TRUE(test::waitFor([&] { return window.chart()->width() == 992; }));
         QObject::connect(window.chart(), &QCustomPlot::afterReplot, [this] { ++replots; });

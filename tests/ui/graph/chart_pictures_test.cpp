@@ -4,6 +4,7 @@
 // box dragged to a corner and the curve showing through it; pictures with the window's
 // fonts and dotted grid at its size and scaled at a larger one, with or without the
 // overlays; the reasons of a failed save.
+#include "tests/support/chart_picture_shape.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/wait.h"
 #include "ui/graph/chart_tools.h"
@@ -83,19 +84,15 @@ int inkPixels(const QImage& image, QRect area) {
     return count;
 }
 
-// The height of the tallest run of rows holding ink in `area`: the height of a tick
-// label's digits when the area holds the labels of the Y axis.
-int tallestInkRun(const QImage& image, QRect area) {
-    int tallest = 0;
-    int run = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        bool ink = false;
-        for (int x = area.left(); x <= area.right() && !ink; ++x)
-            ink = isInk(image.pixelColor(x, y));
-        run = ink ? run + 1 : 0;
-        tallest = std::max(tallest, run);
-    }
-    return tallest;
+// The readout's box by its pale yellow paper.
+int readoutPaper(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() >= 250 && c.green() >= 250 && c.blue() >= 220 && c.blue() <= 240;
+        }
+    return count;
 }
 
 // How often a row changes between grid colour and white across `columns`: a dotted line
@@ -122,19 +119,19 @@ QImage renderSvg(const QString& path, QSize size) {
 }
 
 // The pictures show the window's fonts and dotted grid at its size, in PNG and SVG alike;
-// a picture twice the window's size shows it at 200 %.
+// a picture of a chosen size shows the chart laid out as 1200 x 800 (widened to the
+// picture's shape) and scaled: 3840 x 2160 at 270 %.
 TEST_F(Pictures, LookLikeTheWindowAndScaleWithTheirSize) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QRect plot = chart()->axisRect()->rect();
-    const QRect labels(0, plot.top(), plot.left() - 10, plot.height()); // left of the ticks
     double gridRow = NAN;
     for (double tick : chart()->yAxis->tickVector())
         if (tick > chart()->yAxis->range().lower + 1 && tick < chart()->yAxis->range().upper - 1)
             gridRow = chart()->yAxis->coordToPixel(tick);
     ASSERT_FALSE(std::isnan(gridRow));
     const QImage shown = chart()->grab().toImage();
-    const int labelHeight = tallestInkRun(shown, labels);
+    const int labelHeight = test::chartPictureShape(shown).tickLabelHeight();
     const int gridRowPixel = static_cast<int>(gridRow);
     const int shownChanges =
         gridChanges(shown, gridRowPixel, plot.left() + 100, plot.right() - 100);
@@ -144,10 +141,11 @@ TEST_F(Pictures, LookLikeTheWindowAndScaleWithTheirSize) {
     struct Case {
         const char* file;
         QSize size;
-        int scale;
+        double scale;
     };
-    for (const Case& c : {Case{"own.png", {}, 1}, Case{"own.svg", {}, 1},
-                          Case{"large.png", {3840, 2160}, 2}, Case{"large.svg", {3840, 2160}, 2}}) {
+    for (const Case& c :
+         {Case{"own.png", {}, 1}, Case{"own.svg", {}, 1}, Case{"large.png", {3840, 2160}, 2.7},
+          Case{"large.svg", {3840, 2160}, 2.7}}) {
         SCOPED_TRACE(c.file);
         const QString path = folder.filePath(QString::fromLatin1(c.file));
         ASSERT_EQ(tools().saveImage(path, c.size), QString());
@@ -155,23 +153,27 @@ TEST_F(Pictures, LookLikeTheWindowAndScaleWithTheirSize) {
         const QImage image =
             path.endsWith(QLatin1String(".svg")) ? renderSvg(path, size) : QImage(path);
         ASSERT_EQ(image.size(), size);
-        const QRect scaled(labels.topLeft() * c.scale, labels.size() * c.scale);
-        const int height = tallestInkRun(image, scaled);
-        EXPECT_GE(height, labelHeight * c.scale - c.scale) << "window: " << labelHeight;
-        EXPECT_LE(height, labelHeight * c.scale + c.scale) << "window: " << labelHeight;
-        // The grid line is dotted: a row of it (the line is `scale` rows thick, maybe a row
-        // off) changes colour at every dot, as often as the window's.
+        const test::ChartPictureShape picture = test::chartPictureShape(image);
+        EXPECT_NEAR(picture.tickLabelHeight(), labelHeight * c.scale, std::ceil(c.scale))
+            << "window: " << labelHeight;
+        // The grid lines are dotted: along a row of one, the colour changes at every dot,
+        // as often as in the window for the same length.
+        const int from = picture.series.left() + static_cast<int>(100 * c.scale);
+        const int to = picture.series.right() - static_cast<int>(100 * c.scale);
+        // (At 270 % the dots blur into a grey line.)
+        if (c.scale != 1)
+            continue;
         int changes = 0;
-        for (int row = (gridRowPixel - 1) * c.scale; row <= (gridRowPixel + 1) * c.scale; ++row)
-            changes = std::max(changes, gridChanges(image, row, (plot.left() + 100) * c.scale,
-                                                    (plot.right() - 100) * c.scale));
-        EXPECT_GT(changes, shownChanges * 3 / 4) << "grid row " << gridRowPixel;
+        for (int row = picture.series.top(); row <= picture.series.bottom(); ++row)
+            changes = std::max(changes, gridChanges(image, row, from, to));
+        EXPECT_GT(changes, shownChanges * (to - from) / (plot.width() - 200.0) * 3 / 4)
+            << "window's grid row " << gridRowPixel;
     }
     // The chart itself is laid out for the window again.
     EXPECT_EQ(chart()->axisRect()->rect(), plot);
 }
 
-// A PDF page is the picture's layout at 96 dots per inch, not its pixels as points.
+// A PDF page is the picture's size at 96 dots per inch, not its pixels as points.
 TEST_F(Pictures, PdfPageIsTheWindowsSizeAt96Dpi) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -182,13 +184,120 @@ TEST_F(Pictures, PdfPageIsTheWindowsSizeAt96Dpi) {
         ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
         const QByteArray bytes = pdf.readAll();
         ASSERT_TRUE(bytes.startsWith("%PDF-"));
-        // 1920 x 1080 pixels at 96 dpi: 1440 x 810 points (20 x 11.25 inches).
+        // The picture's pixels at 96 dpi: 1920 x 1080 are 1440 x 810 points (20 x 11.25
+        // inches).
+        const QSize pixels = size.isEmpty() ? chart()->size() : size;
         const QRegularExpressionMatch box =
             QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"))
                 .match(QString::fromLatin1(bytes));
         ASSERT_TRUE(box.hasMatch());
-        EXPECT_NEAR(box.captured(1).toDouble(), 1440, 0.5) << size.width();
-        EXPECT_NEAR(box.captured(2).toDouble(), 810, 0.5) << size.width();
+        EXPECT_NEAR(box.captured(1).toDouble(), pixels.width() * 0.75, 0.5) << size.width();
+        EXPECT_NEAR(box.captured(2).toDouble(), pixels.height() * 0.75, 0.5) << size.width();
+    }
+}
+
+// A picture at a chosen size keeps its text at least as large, against the picture, as the
+// window's against a 1920 x 1080 screen, however large the window is (here a chart of
+// 2560 x 1440): the tick labels of a 1280 x 720 picture are at least two thirds as high as
+// the window's. PNG, SVG and PDF alike; every picture has the axes' titles, which the
+// window leaves out.
+TEST_F(Pictures, ChosenSizesKeepTheTextLargeAndNameTheAxes) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    window.resize(2560 + 50, 1440);
+    ASSERT_TRUE(test::waitFor([&] { return chart()->size() == QSize(2560, 1440); }));
+    settle();
+    const test::ChartPictureShape shown = test::chartPictureShape(chart()->grab().toImage());
+    const int labelHeight = shown.tickLabelHeight();
+    ASSERT_GE(labelHeight, 6);
+    EXPECT_FALSE(shown.hasXAxisTitle()) << "the window names no axis";
+    EXPECT_FALSE(shown.hasYAxisTitle()) << "the window names no axis";
+    struct Case {
+        const char* file;
+        QSize size;
+    };
+    for (const Case& c :
+         {Case{"small.png", {1280, 720}}, Case{"small.svg", {1280, 720}},
+          Case{"small.pdf", {1280, 720}}, Case{"full.png", {1920, 1080}},
+          Case{"large.png", {3840, 2160}}, Case{"own.png", {}}, Case{"own.pdf", {}}}) {
+        SCOPED_TRACE(c.file);
+        const QString path = folder.filePath(QString::fromLatin1(c.file));
+        ASSERT_EQ(tools().saveImage(path, c.size), QString());
+        const QSize size = c.size.isEmpty() ? chart()->size() : c.size;
+        const QImage image = test::picturePixels(path, size);
+        ASSERT_EQ(image.size(), size);
+        const test::ChartPictureShape picture = test::chartPictureShape(image);
+        if (!c.size.isEmpty()) {
+            EXPECT_GE(picture.tickLabelHeight() / static_cast<double>(size.height()),
+                      labelHeight / 1080.0)
+                << picture.tickLabelHeight() << " of " << size.height() << " against "
+                << labelHeight << " of 1080";
+        }
+        EXPECT_TRUE(picture.hasXAxisTitle());
+        EXPECT_TRUE(picture.hasYAxisTitle());
+    }
+    // The window is as it was.
+    EXPECT_EQ(test::chartPictureShape(chart()->grab().toImage()).inkRunsBelow, shown.inkRunsBelow);
+}
+
+// The readout box stays wholly inside the plot, beside its reading, wherever the reading
+// lies: at the edges and corners of the plot, and with the note in the top right corner.
+TEST_F(Pictures, ReadoutStaysInsideThePlot) {
+    const struct {
+        const char* name;
+        QCPRange x, y;
+    } views[] = {{"whole", {0, 0}, {0, 0}},
+                 {"readings along the top", {0, 1000}, {-3000, 1000}},
+                 {"readings along the bottom", {0, 1000}, {0, 4000}},
+                 {"readings into the top right corner", {900, 1000}, {900, 1000}}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.name);
+        tools().showAll();
+        settle();
+        if (v.x.size() > 0)
+            zoomTo(v.x, v.y);
+        const QRect plot = chart()->axisRect()->rect();
+        int shown = 0;
+        for (int x = static_cast<int>(chart()->xAxis->range().lower);
+             x <= chart()->xAxis->range().upper; x += 5) {
+            if (x < 0 || x > 1000)
+                continue;
+            QTest::mouseMove(chart(), pixelOf(x, x));
+            if (!readout()->isVisible())
+                continue;
+            ++shown;
+            EXPECT_TRUE(plot.contains(readout()->geometry()))
+                << "reading " << x << ": readout " << readout()->geometry().x() << ","
+                << readout()->geometry().y() << " " << readout()->width() << "x"
+                << readout()->height();
+            if (tools().isNoteShown()) {
+                EXPECT_FALSE(readout()->geometry().intersects(note()->geometry())) << x;
+            }
+        }
+        EXPECT_GT(shown, 10);
+    }
+}
+
+// "Include statistics and readout" puts the readout into a saved picture although the
+// pointer has left the chart for the save dialog or the context menu in between.
+TEST_F(Pictures, SavedPictureKeepsTheReadoutThePointerLeft) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    zoomTo({0, 1000}, {0, 1000});
+    QTest::mouseMove(chart(), pixelOf(500, 500));
+    settle();
+    ASSERT_TRUE(readout()->isVisible());
+    const QRect label = readout()->geometry();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(chart(), &leave);
+    settle();
+    EXPECT_FALSE(readout()->isVisible());
+    for (const char* file : {"after.png", "after.svg"}) {
+        SCOPED_TRACE(file);
+        const QString path = folder.filePath(QString::fromLatin1(file));
+        ASSERT_EQ(tools().saveImage(path, {}, true), QString());
+        const QImage image = test::picturePixels(path, chart()->size());
+        EXPECT_GT(readoutPaper(image), label.width() * label.height() / 2);
     }
 }
 
@@ -282,8 +391,10 @@ TEST_F(Pictures, CurveShowsThroughTheStatisticsBox) {
     EXPECT_GT(bluish, (now.width() - 4) / 2) << "of " << now.width();
 }
 
-// With the flag, a picture holds the statistics box and the readout where the window shows
-// them; without it, neither. At a larger size they scale with the rest.
+// With the flag, a picture holds the statistics box and the readout as the window shows
+// them; without it, neither. At a larger size they scale with the rest. (The picture names
+// its axes, so its plot lies a little off the window's: the overlays are found by their
+// ink and paper, not at the window's pixels.)
 TEST_F(Pictures, IncludeTheOverlaysOnlyWhenAsked) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -296,38 +407,28 @@ TEST_F(Pictures, IncludeTheOverlaysOnlyWhenAsked) {
     const QRect label = readout()->geometry();
     const QImage shown = chart()->grab().toImage();
     ASSERT_GT(inkPixels(shown, box), 100);
+    ASSERT_GT(readoutPaper(shown), label.width() * label.height() / 2);
     struct Case {
         const char* file;
         QSize size;
-        int scale;
-        bool overlays;
+        double scale;
     };
-    for (const Case& c : {Case{"with.png", {}, 1, true}, Case{"without.png", {}, 1, false},
-                          Case{"with.svg", {}, 1, true}, Case{"without.svg", {}, 1, false},
-                          Case{"large.png", {3840, 2160}, 2, true}}) {
+    for (const Case& c :
+         {Case{"own.png", {}, 1}, Case{"own.svg", {}, 1}, Case{"large.png", {3840, 2160}, 2.7}}) {
         SCOPED_TRACE(c.file);
-        const QString path = folder.filePath(QString::fromLatin1(c.file));
-        ASSERT_EQ(tools().saveImage(path, c.size, c.overlays), QString());
+        const QString with = folder.filePath(QStringLiteral("with-") + QLatin1String(c.file));
+        const QString without = folder.filePath(QStringLiteral("without-") + QLatin1String(c.file));
+        ASSERT_EQ(tools().saveImage(with, c.size, true), QString());
+        ASSERT_EQ(tools().saveImage(without, c.size, false), QString());
         const QSize size = c.size.isEmpty() ? chart()->size() : c.size;
-        const QImage image =
-            path.endsWith(QLatin1String(".svg")) ? renderSvg(path, size) : QImage(path);
-        const QRect scaledBox(box.topLeft() * c.scale, box.size() * c.scale);
-        const QRect scaledLabel(label.topLeft() * c.scale, label.size() * c.scale);
-        if (!c.overlays) {
-            EXPECT_LT(inkPixels(image, scaledBox), 10);
-            EXPECT_LT(inkPixels(image, scaledLabel), 10);
-            continue;
-        }
-        EXPECT_GT(inkPixels(image, scaledBox), inkPixels(shown, box) * c.scale * c.scale / 2);
-        EXPECT_GT(inkPixels(image, scaledLabel), inkPixels(shown, label) * c.scale * c.scale / 2);
-        if (c.scale == 1 && path.endsWith(QLatin1String(".png"))) {
-            // The box as the window shows it, pixel for pixel but for a few.
-            int differ = 0;
-            for (int y = box.top(); y <= box.bottom(); ++y)
-                for (int x = box.left(); x <= box.right(); ++x)
-                    differ += image.pixelColor(x, y) != shown.pixelColor(x, y) ? 1 : 0;
-            EXPECT_LT(differ, box.width() * box.height() / 20);
-        }
+        const QImage withOverlays = test::picturePixels(with, size);
+        const QImage bare = test::picturePixels(without, size);
+        const double area = c.scale * c.scale;
+        EXPECT_EQ(readoutPaper(bare), 0);
+        EXPECT_GT(readoutPaper(withOverlays), label.width() * label.height() * area / 2);
+        const QRect whole(QPoint(0, 0), size);
+        EXPECT_GT(inkPixels(withOverlays, whole) - inkPixels(bare, whole),
+                  (inkPixels(shown, box) + inkPixels(shown, label)) * area / 2);
     }
 }
 

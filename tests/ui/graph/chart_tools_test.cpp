@@ -3,7 +3,9 @@
 // The chart tools on the graph window, through the chart's public state: ranges after
 // wheel steps and keys, follow mode, the note, the readout, the statistics, the context
 // menu and the exported images.
+#include "core/sample_store.h"
 #include "tests/support/modal_dialog.h"
+#include "tests/support/save_dialog.h"
 #include "tests/support/wait.h"
 #include "ui/graph/chart_tools.h"
 #include "ui/graph/graph_window.h"
@@ -15,12 +17,16 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +34,8 @@
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -310,63 +318,48 @@ TEST_F(Tools, SavesPngSvgPdfAndCopies) {
     EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(1920, 1080));
 }
 
-// Ctrl+S asks through the station's own save dialog: the chosen type gives the suffix, and
-// the path is proposed again only after it was written.
+// Ctrl+S asks through the save dialog: the type chosen gives the suffix; a save that fails
+// says why and proposes the same name again, to try again.
 TEST_F(Tools, SaveImageAsksForANameAndType) {
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    struct Step {
-        QString typed;
-        int type;        // index in the type list: PNG, SVG, PDF
-        QString written; // the file expected, empty when the save fails
-    };
-    const Step steps[] = {
-        {folder.filePath(QStringLiteral("first")), 1, folder.filePath(QStringLiteral("first.svg"))},
-        // A name too long for the file system (the save dialog itself refuses a folder that is
-        // missing).
-        {folder.filePath(QStringLiteral("missing-") + QString(300, QLatin1Char('x')) +
-                         QStringLiteral(".png")),
-         0, QString()},
-        {folder.filePath(QStringLiteral("third.png")), 2,
-         folder.filePath(QStringLiteral("third.pdf"))},
-    };
-    QString proposedBefore;
-    QStringList proposals;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.typed.toStdString());
+    QString proposed;
+    const auto saveWith = [&](std::function<void(QFileDialog&)> act) {
         bool answered = false;
-        test::answerModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QDialog*>(modal);
-            if (dialog == nullptr ||
-                dialog->windowTitle() != QStringLiteral("Save the chart as an image"))
-                return false;
-            proposals << dialog->property("selectedFiles").toStringList().value(0);
-            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(step.typed);
-            dialog->findChild<QComboBox*>(QStringLiteral("typeCombo"))->setCurrentIndex(step.type);
-            dialog->accept();
+        test::answerSaveDialog([&](QFileDialog& dialog) {
+            proposed =
+                QDir(test::folderShown(dialog)).filePath(test::fileNameField(dialog)->text());
+            act(dialog);
             answered = true;
-            return true;
         });
-        test::SeenBox box;
-        if (step.written.isEmpty())
-            test::answerNextBox(box, QMessageBox::Ok);
         QTest::keyClick(chart(), Qt::Key_S, Qt::ControlModifier);
-        ASSERT_TRUE(test::waitFor([&] { return answered; }));
-        if (step.written.isEmpty()) {
-            ASSERT_TRUE(test::waitFor([&] { return box.shown; }));
-            EXPECT_TRUE(box.text.contains(QStringLiteral("missing"))) << box.text.toStdString();
-        } else {
-            EXPECT_TRUE(QFileInfo(step.written).size() > 0);
-        }
-    }
-    ASSERT_EQ(proposals.size(), 3);
-    EXPECT_TRUE(proposals[0].endsWith(QStringLiteral("/chart.png"))) << proposals[0].toStdString();
-    // The failed save leaves the last written path as the proposal.
-    EXPECT_EQ(proposals[1], folder.filePath(QStringLiteral("first.svg")));
-    EXPECT_EQ(proposals[2], folder.filePath(QStringLiteral("first.svg")));
+        ASSERT_TRUE(answered);
+    };
+
+    saveWith([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Save the chart as an image"));
+        auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down); // PNG, SVG, PDF
+        test::enterFileName(dialog, folder.filePath(QStringLiteral("first")));
+    });
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("/chart.png"))) << proposed.toStdString();
     QFile svg(folder.filePath(QStringLiteral("first.svg")));
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
     EXPECT_TRUE(svg.readAll().contains("<svg"));
+
+    test::SeenBox box;
+    saveWith([&](QFileDialog& dialog) {
+        test::answerNextBox(box, QMessageBox::Ok);
+        test::enterFileName(dialog, QStringLiteral("/proc/chart.pdf"));
+    });
+    EXPECT_EQ(proposed, folder.filePath(QStringLiteral("first.svg")));
+    ASSERT_TRUE(test::waitFor([&] { return box.shown; }));
+    EXPECT_TRUE(box.text.contains(QStringLiteral("\"/proc/chart.pdf\""))) << box.text.toStdString();
+
+    saveWith([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(proposed, QStringLiteral("/proc/chart.pdf"));
 }
 
 // A reading as the station plots it: x, the value and its sensor time.
@@ -519,6 +512,94 @@ TEST(ReadingsOnly, StatisticsAndReadoutMatchTheReadingsInView) {
         if (readings.empty()) {
             const QPointF at(w.chart()->xAxis->coordToPixel(0), w.chart()->yAxis->coordToPixel(0));
             EXPECT_FALSE(w.tools().readoutAt(at).has_value());
+        }
+    }
+}
+
+// With smoothing on, the numbers say what they are: the readout gives the reading's own
+// distance (its row in the data file) and the plotted running average beside it; the
+// statistics are of the readings, the smoothed curve's only in a second, labelled column.
+// Without smoothing, nothing says "smoothed".
+TEST(ReadingsOnly, SmoothingShowsTheReadingsAndTheSmoothedCurveApart) {
+    for (const int level : {4, 0}) {
+        SCOPED_TRACE(level);
+        SampleStore store(100);
+        GraphWindow w;
+        w.setSensorTimes([&store] { return store.sensorTimes(); });
+        w.setStoredReadings([&store] { return store.distances(); },
+                            [&store] { return static_cast<int>(store.smoothingLevel()); });
+        w.resize(1042, 454);
+        w.showGraph();
+        w.clearMeasurementSeries();
+        w.addStartPoint(0, 0);
+        store.setSmoothingLevel(static_cast<std::uint16_t>(level));
+        // Rows 12 to 15 average 273; row 15 itself is 239.
+        const std::int32_t distances[] = {400, 410, 395, 380, 350, 330, 320, 310, 305, 300,
+                                          290, 300, 280, 273, 239, 250, 260, 270, 159, 639};
+        std::vector<double> plotted;
+        for (const std::int32_t distance : distances) {
+            store.store(830 + 330 * store.pointCount(), distance);
+            plotted.push_back(store.valueToPlot());
+            w.addPoint(store.pointCount(), plotted.back());
+            store.advance();
+        }
+        ASSERT_TRUE(test::waitFor([&] { return w.isVisible() && w.chart()->width() > 0; }));
+        w.chart()->replot();
+        const QPointF at(w.chart()->xAxis->coordToPixel(14),
+                         w.chart()->yAxis->coordToPixel(plotted[14]));
+        const std::optional<ChartTools::Readout> r = w.tools().readoutAt(at);
+        ASSERT_TRUE(r.has_value());
+        const QString readout = w.tools().readoutText(*r);
+        if (level == 4) {
+            ASSERT_EQ(plotted[14], 273);
+            EXPECT_TRUE(readout.startsWith(
+                QStringLiteral("reading 15   distance 239   smoothed 273   time ")))
+                << readout.toStdString();
+        } else {
+            EXPECT_TRUE(readout.startsWith(QStringLiteral("reading 15   distance 239   time ")))
+                << readout.toStdString();
+        }
+
+        const auto figures = [](const std::vector<double>& values) {
+            double sum = 0, squares = 0;
+            for (const double v : values)
+                sum += v;
+            const double mean = sum / static_cast<double>(values.size());
+            for (const double v : values)
+                squares += (v - mean) * (v - mean);
+            return std::array<double, 4>{*std::min_element(values.begin(), values.end()),
+                                         *std::max_element(values.begin(), values.end()), mean,
+                                         std::sqrt(squares / static_cast<double>(values.size()))};
+        };
+        const std::array<double, 4> own =
+            figures(std::vector<double>(std::begin(distances), std::end(distances)));
+        const std::array<double, 4> smoothed = figures(plotted);
+        const std::vector<SeriesStatistics> all = w.tools().statisticsInView();
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0].minimum, own[0]);
+        EXPECT_EQ(all[0].maximum, own[1]);
+        EXPECT_NEAR(all[0].mean, own[2], 1e-9);
+        EXPECT_NEAR(all[0].standardDeviation, own[3], 1e-6);
+        const QString text = w.tools().statisticsText();
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        if (level == 4) {
+            ASSERT_NE(own[0], smoothed[0]);
+            const auto row = [&](const QString& name, int i, int decimals) {
+                return QRegularExpression(QStringLiteral("^%1 +%2 +%3$")
+                                              .arg(name, QString::number(own[i], 'f', decimals),
+                                                   QString::number(smoothed[i], 'f', decimals)));
+            };
+            EXPECT_TRUE(
+                lines.indexOf(QRegularExpression(QStringLiteral("^ +readings +smoothed$"))) > 0)
+                << text.toStdString();
+            EXPECT_GT(lines.indexOf(row(QStringLiteral("min"), 0, 0)), 0) << text.toStdString();
+            EXPECT_GT(lines.indexOf(row(QStringLiteral("max"), 1, 0)), 0) << text.toStdString();
+            EXPECT_GT(lines.indexOf(row(QStringLiteral("mean"), 2, 2)), 0) << text.toStdString();
+            EXPECT_GT(lines.indexOf(row(QStringLiteral("std dev"), 3, 2)), 0) << text.toStdString();
+        } else {
+            EXPECT_FALSE(text.contains(QStringLiteral("smoothed"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("min %1   max %2").arg(own[0]).arg(own[1])))
+                << text.toStdString();
         }
     }
 }

@@ -8,9 +8,12 @@
 #include "ui/help/help_window.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -48,6 +51,10 @@ private:
     QList<Launch>* m_launches;
     bool m_fail;
 };
+
+QString describe(const QRect& r) {
+    return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
 
 template <class T> T* child(const QWidget& window, const char* name) {
     T* widget = window.findChild<T*>(QString::fromLatin1(name));
@@ -157,6 +164,62 @@ INSTANTIATE_TEST_SUITE_P(Pictures, HelpWindowPicture,
                                                        QRect(0, 501, 602, 199)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// On a screen too small for the designed window (150 % of 1920 x 1080 leaves 1280 x 720 in
+// the window's units) the window, frame included, fits the free area with room to spare; each
+// picture that no longer fits is drawn smaller and whole; the texts and the button keep their
+// places. On a large screen again, everything is as designed.
+TEST(HelpWindow, FitsASmallScreenWithItsPicturesDrawnSmallerAndWhole) {
+    int calls = 0;
+    HelpWindow window(std::make_unique<FakeOpener>(&calls));
+    const QMargins frame(8, 31, 8, 8);
+    struct Screen {
+        QRect available;
+        QSize client;
+    };
+    // Cut down, it keeps 24 pixels to each edge of the area.
+    for (const Screen& screen : {Screen{QRect(0, 0, 1280, 720), QSize(1216, 633)},
+                                 Screen{QRect(1920, 40, 1024, 700), QSize(960, 613)},
+                                 Screen{QRect(0, 0, 1920, 1040), QSize(1283, 700)}}) {
+        SCOPED_TRACE(describe(screen.available).toStdString());
+        window.move(153, 74);
+        window.fitInto(screen.available, frame);
+        EXPECT_EQ(window.size(), screen.client);
+        // A window's position is that of its frame.
+        const QRect outer(window.pos(), window.size().grownBy(frame));
+        EXPECT_TRUE(screen.available.contains(outer)) << describe(outer).toStdString();
+
+        for (const PictureCase& c :
+             {PictureCase{"deviceListImage", HelpPicture::DeviceList, QRect(595, 0, 688, 552)},
+              PictureCase{"runDialogImage", HelpPicture::RunDialog, QRect(0, 501, 602, 199)}}) {
+            auto* label = child<QLabel>(window, c.name);
+            ASSERT_NE(label, nullptr);
+            const QRect shownRect = label->geometry();
+            EXPECT_EQ(shownRect.topLeft(), c.geometry.topLeft()) << c.name;
+            EXPECT_TRUE(window.rect().contains(shownRect)) << c.name;
+            // The designed part, scaled as a whole: the same proportions, the picture drawn
+            // at that scale and shown from its top-left corner.
+            const qreal scale = qreal(shownRect.width()) / c.geometry.width();
+            EXPECT_NEAR(shownRect.height(), c.geometry.height() * scale, 1.0) << c.name;
+            EXPECT_EQ(scale == 1.0, screen.client == QSize(1283, 700)) << c.name;
+            const QPixmap picture = label->pixmap();
+            const QSize own = helpPicture(c.picture).size();
+            EXPECT_NEAR(picture.width(), own.width() * scale, 1.5) << c.name;
+            EXPECT_NEAR(picture.height(), own.height() * scale, 1.5) << c.name;
+            const QImage expected = picture.toImage()
+                                        .copy(QRect(QPoint(0, 0), shownRect.size()))
+                                        .convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(label->grab().toImage().convertToFormat(QImage::Format_RGB32), expected)
+                << c.name;
+        }
+        for (const char* name :
+             {"runKeyLabel", "writeLabel", "commandLabel", "openDeviceManagerButton"}) {
+            auto* widget = child<QWidget>(window, name);
+            ASSERT_NE(widget, nullptr);
+            EXPECT_TRUE(window.rect().contains(widget->geometry())) << name;
+        }
+    }
+}
+
 TEST(HelpWindow, ClosingHidesTheWindowAndDoesNotEndTheProgram) {
     int calls = 0;
     HelpWindow window(std::make_unique<FakeOpener>(&calls));
@@ -200,6 +263,55 @@ TEST(HelpWindow, FailedLaunchShowsOneErrorBoxAndTheWindowStaysAsItWas) {
                                         "Press Abort to kill the program."));
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(launches.isEmpty());
+}
+
+// When the Device Manager is not there, the error report says why and nothing is started:
+// the console of an interpreter would be the only place to read it (and under Wine there is
+// none).
+TEST(HelpWindow, AMissingDeviceManagerIsReportedWithItsReasonAndNothingStarts) {
+    QList<Launch> launches;
+    HelpWindow window(std::make_unique<CommandInterpreterOpener>(
+        std::make_unique<FakeLauncher>(&launches, false),
+        [] { return QStringLiteral("C:\\windows\\system32\\devmgmt.msc is missing"); }));
+    window.show();
+    test::SeenBox seen;
+    auto answered = test::answerNextBox(seen, QMessageBox::Ok);
+    child<QPushButton>(window, "openDeviceManagerButton")->click();
+    ASSERT_TRUE(*answered);
+    EXPECT_EQ(seen.text, QStringLiteral("The Device Manager cannot be opened: "
+                                        "C:\\windows\\system32\\devmgmt.msc is missing.\n\n"
+                                        "Press OK to ignore and risk data corruption.\n"
+                                        "Press Abort to kill the program."));
+    EXPECT_TRUE(launches.isEmpty());
+    EXPECT_TRUE(window.isVisible());
+}
+
+// Where the command interpreter finds "devmgmt.msc": the current folder first, then the
+// search path in its order; a folder of that name is no file.
+TEST(FindCommandFile, LooksInTheCurrentFolderThenAlongTheSearchPath) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QDir dir(root.path());
+    for (const char* folder : {"current", "system32", "other", "empty", "folderNamed"}) {
+        ASSERT_TRUE(dir.mkpath(QString::fromLatin1(folder)));
+    }
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("folderNamed/devmgmt.msc")));
+    const auto touch = [&](const QString& path) {
+        QFile file(dir.filePath(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    touch(QStringLiteral("system32/devmgmt.msc"));
+    touch(QStringLiteral("other/devmgmt.msc"));
+    const auto at = [&](const char* folder) { return dir.filePath(QString::fromLatin1(folder)); };
+    const QString name = QStringLiteral("devmgmt.msc");
+
+    EXPECT_EQ(findCommandFile(name, at("current"), {at("empty"), at("system32"), at("other")}),
+              dir.filePath(QStringLiteral("system32/devmgmt.msc")));
+    EXPECT_EQ(findCommandFile(name, at("other"), {at("system32")}),
+              dir.filePath(QStringLiteral("other/devmgmt.msc")));
+    EXPECT_EQ(findCommandFile(name, at("current"), {at("folderNamed"), at("empty"), QString()}),
+              QString());
+    EXPECT_EQ(findCommandFile(name, at("current"), {}), QString());
 }
 
 #ifndef Q_OS_WIN

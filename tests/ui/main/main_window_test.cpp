@@ -6,6 +6,8 @@
 #include "ui/graph/graph_window.h"
 #include "ui/help/help_window.h"
 #include "ui/main/main_window.h"
+#include "core/marker_file.h"
+#include "ui/graph/chart_tools.h"
 #include "ui/main/measurement_controller.h"
 
 #include <QAction>
@@ -396,6 +398,32 @@ TEST_F(MainWindowTest, SaveWithNoReadingsWritesTheTwoStampsAndTheHeader) {
                             .arg(start.seconds, 2, 10, QLatin1Char('0'))
                             .arg(start.hundredths)
                             .toLatin1());
+}
+
+// The markers go to NAME.markers.csv beside the data file; the data file's bytes are those
+// of a save without markers, and a save without markers removes an earlier marker file.
+TEST_F(MainWindowTest, SaveWritesTheMarkersBesideTheUnchangedDataFile) {
+    chosenPath = dir.filePath(QStringLiteral("plain.csv"));
+    button("saveButton")->click();
+    const QByteArray plain = readFile(*chosenPath);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("plain.markers.csv"))));
+
+    const std::vector<Marker> markers = {{1, 10, "Anfang – start"}, {7, 70, "\"quoted\"; x"}};
+    graph.tools().setMarkers(0, markers);
+    chosenPath = dir.filePath(QStringLiteral("marked.csv"));
+    button("saveButton")->click();
+    QList<QByteArray> plainLines = plain.split('\n');
+    QList<QByteArray> markedLines = readFile(*chosenPath).split('\n');
+    plainLines.removeAt(1); // the end time is the time of each save
+    markedLines.removeAt(1);
+    EXPECT_EQ(markedLines, plainLines);
+    const auto beside = readMarkerFile(markerFileNameFor(chosenPath->toStdString()));
+    ASSERT_TRUE(beside.has_value());
+    EXPECT_EQ(beside->markers, markers);
+
+    graph.tools().setMarkers(0, {});
+    button("saveButton")->click();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("marked.markers.csv"))));
 }
 
 TEST_F(MainWindowTest, CancelledSaveWritesNothing) {

@@ -6,7 +6,12 @@
 #include "ui/main/graph_commands.h"
 #include "ui/main/measurement_controller.h"
 
+#include "core/marker_file.h"
+#include "core/utf8_path.h"
+
 #include <QSignalSpy>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 #include <deque>
 #include <gtest/gtest.h>
@@ -143,6 +148,26 @@ TEST_F(MeasurementControllerTest, FullStoreStopsOnceAndKeepsTheStoredReadings) {
     EXPECT_EQ(std::vector<int>(distances.begin(), distances.end()),
               (std::vector<int>{11, 12, 13, 14}));
     EXPECT_EQ(window.measurementPoints().size(), 5); // the start point and four readings
+}
+
+// The markers of the readings are kept beside the session's journal, numbered as its rows,
+// so that a crash loses them no more than the readings; a new session starts without them.
+TEST_F(MeasurementControllerTest, TheJournalKeepsTheMarkers) {
+    QTemporaryDir folder;
+    controller.enableJournal(folder.path(), TimeOfDay{8, 0, 0, 0});
+    controller.start();
+    controller.journalMarkers({{1, 0, "before any reading"}}); // no journal yet: nothing
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+    feed({20, 21, 22});
+    const std::vector<Marker> markers = {{2, 1020, "Größe ändert sich"}, {3, 1030, ""}};
+    controller.journalMarkers(markers);
+    const std::filesystem::path journal = utf8Path(controller.journalPath().toStdString());
+    const auto kept = readMarkerFile(utf8Name(journalMarkerFileFor(journal)));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_FALSE(kept->isDamaged());
+    EXPECT_EQ(kept->markers, markers);
+    controller.journalMarkers({}); // all removed: the file goes
+    EXPECT_FALSE(std::filesystem::exists(journalMarkerFileFor(journal)));
 }
 
 } // namespace

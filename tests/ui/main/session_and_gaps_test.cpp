@@ -20,9 +20,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -105,7 +110,7 @@ TEST_F(MeasurementOnPty, StartTakesNoReadingQueuedWhileStopped) {
 }
 
 // Each Start and Clear GRAPH opens a journal of its own that holds exactly the stored
-// readings; closing the measurement ends it cleanly.
+// readings; the one Clear GRAPH left behind is not saved and stays so.
 TEST_F(MeasurementOnPty, EverySessionIsJournaledInAFileOfItsOwn) {
     QTemporaryDir folder;
     controller.enableJournal(folder.path(), TimeOfDay{8, 0, 0, 0});
@@ -128,7 +133,8 @@ TEST_F(MeasurementOnPty, EverySessionIsJournaledInAFileOfItsOwn) {
 
     const auto firstContent = readJournal(utf8Path(first.toStdString()));
     ASSERT_TRUE(firstContent);
-    EXPECT_TRUE(firstContent->end) << "Clear GRAPH ends the session";
+    EXPECT_FALSE(firstContent->end) << "Clear GRAPH keeps readings not saved as not saved";
+    EXPECT_FALSE(journalInUse(utf8Path(first.toStdString()))) << "closed: listed as unsaved";
     EXPECT_EQ(firstContent->sensorTimes, (std::vector<std::int32_t>{1000, 1330, 1660, 1990, 2320}));
     EXPECT_EQ(firstContent->programStart.hours, 8);
     const auto secondContent = readJournal(utf8Path(second.toStdString()));
@@ -137,6 +143,22 @@ TEST_F(MeasurementOnPty, EverySessionIsJournaledInAFileOfItsOwn) {
     EXPECT_EQ(secondContent->distances, std::vector<std::int32_t>{400});
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
 }
+
+// Points the temporary folder (where readings the journal could not take are kept at the end)
+// into a folder of the test's own while it lives.
+class OwnTemporaryFolder {
+public:
+    OwnTemporaryFolder() : m_saved(qgetenv("TMPDIR")) {
+        qputenv("TMPDIR", m_folder.path().toLocal8Bit());
+    }
+    ~OwnTemporaryFolder() { qputenv("TMPDIR", m_saved); }
+    OwnTemporaryFolder(const OwnTemporaryFolder&) = delete;
+    OwnTemporaryFolder& operator=(const OwnTemporaryFolder&) = delete;
+
+private:
+    QTemporaryDir m_folder;
+    QByteArray m_saved;
+};
 
 class PanelTest : public ::testing::Test {
 protected:
@@ -160,6 +182,7 @@ protected:
                                10000);
     }
 
+    OwnTemporaryFolder temporary; // outlives the window
     GraphWindow graph;
     MainWindow window;
 };
@@ -329,9 +352,11 @@ TEST_F(SavingPanel, AFullDiskTakesTheJournalsRoomForTheSave) {
     save(failed);
     ASSERT_TRUE(failed.shown);
     EXPECT_TRUE(failed.text.startsWith(
-        QStringLiteral("Disk Full.\nThe data file does not fit on the disk even with the room of "
-                       "the session journal given to it. Nothing is lost: every reading is "
-                       "still in memory, and the session journal is written again.")))
+        QStringLiteral("Disk Full.\nCould not save \"%1\": the disk is full.\nThe data file does "
+                       "not fit on the disk even with the room of the session journal given to "
+                       "it. Nothing is lost: every reading is still in memory, and the session "
+                       "journal is written again.")
+            .arg(target)))
         << failed.text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(target));
     ASSERT_TRUE(measurement()->flushJournal(10000));
@@ -362,7 +387,9 @@ TEST_F(SavingPanel, AJournalOnAnotherDiskIsKept) {
     test::SeenBox box;
     save(box);
     ASSERT_TRUE(box.shown);
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Disk Full.\n\n"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.startsWith(
+        QStringLiteral("Disk Full.\nCould not save \"%1\": the disk is full.\n\n").arg(target)))
+        << box.text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(target));
     const auto kept = readJournal(QFile::encodeName(journal).toStdString());
     ASSERT_TRUE(kept);
@@ -404,6 +431,138 @@ TEST(ClosingThePanel, KeepsUnsavedReadingsForTheNextStart) {
         ASSERT_TRUE(content);
         EXPECT_GE(content->sensorTimes.size(), stored) << "every reading on the disk";
     }
+}
+
+// Start and Clear GRAPH stay immediate and throw no unsaved reading away: the journal of the
+// session they end stays "not saved" (closed, so "Unsaved measurements…" lists it and the next
+// start offers it; never pruned), and the panel's tooltip counts its readings until it is
+// saved or discarded. A session saved before is ended cleanly and may be pruned.
+TEST(StartAndClearGraph, KeepUnsavedReadings) {
+    QTemporaryDir folder;
+    QTemporaryDir output;
+    GraphWindow graph;
+    MainWindow window([&](QWidget*) {
+        return std::optional<QString>(output.filePath(QStringLiteral("saved.csv")));
+    });
+    window.attachWindows(&graph, nullptr);
+    window.setSessionFolder(folder.path());
+    window.show();
+    child<QSlider>(window, "periodSlider")->setValue(20);
+    test::answerSetupDialog(QStringLiteral("SIM"));
+    child<QPushButton>(window, "portSetupButton")->click();
+    auto* measurement = window.findChild<MeasurementController*>();
+    auto* startStop = child<QPushButton>(window, "startStopButton");
+    const auto stored = [&] { return static_cast<qint64>(measurement->store().storedCount()); };
+    const auto storedAtLeast = [&](qint64 count) {
+        return QTest::qWaitFor([&] { return stored() >= count; }, 10000);
+    };
+    const auto tip = [&] {
+        return child<QWidget>(window, "panel")
+            ->toolTip()
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    };
+    const auto saysUnsaved = [&](qint64 readings) {
+        const QString line = QStringLiteral("%1 readings not saved (in Unsaved measurements…)")
+                                 .arg(QLocale().toString(readings));
+        return QTest::qWaitFor([&] { return tip().contains(line); }, 5000);
+    };
+    const auto journalOf = [](const QString& name) { return utf8Path(name.toStdString()); };
+
+    // Clear GRAPH after readings never saved.
+    ASSERT_TRUE(storedAtLeast(5));
+    ASSERT_TRUE(measurement->flushJournal(5000));
+    const QString first = measurement->journalPath();
+    const qint64 firstReadings = stored();
+    child<QPushButton>(window, "clearGraphButton")->click();
+    EXPECT_EQ(stored(), 0) << "the command is immediate";
+    EXPECT_TRUE(saysUnsaved(firstReadings)) << tip().toStdString();
+
+    // Start after Stop, as well.
+    ASSERT_TRUE(storedAtLeast(3));
+    startStop->click(); // Stop
+    ASSERT_TRUE(measurement->flushJournal(5000));
+    const QString second = measurement->journalPath();
+    const qint64 secondReadings = stored();
+    startStop->click(); // Start
+    EXPECT_TRUE(saysUnsaved(firstReadings + secondReadings)) << tip().toStdString();
+
+    // Saved, then cleared: that session is ended cleanly and counts no more.
+    ASSERT_TRUE(storedAtLeast(3));
+    startStop->click(); // Stop
+    child<QPushButton>(window, "saveButton")->click();
+    ASSERT_TRUE(measurement->flushJournal(5000));
+    const QString third = measurement->journalPath();
+    child<QPushButton>(window, "clearGraphButton")->click();
+    ASSERT_TRUE(measurement->flushJournal(5000));
+
+    pruneJournals(journalOf(folder.path()), 0, 0); // keeps nothing that may go
+    for (const auto& [name, readings] :
+         {std::pair{first, firstReadings}, std::pair{second, secondReadings}}) {
+        SCOPED_TRACE(name.toStdString());
+        const auto content = readJournal(journalOf(name));
+        ASSERT_TRUE(content) << "never pruned";
+        EXPECT_FALSE(content->end) << "not saved";
+        EXPECT_FALSE(journalInUse(journalOf(name))) << "closed: offered back";
+        EXPECT_EQ(static_cast<qint64>(content->sensorTimes.size()), readings);
+    }
+    EXPECT_FALSE(QFileInfo::exists(third)) << "saved, ended, pruned";
+    EXPECT_TRUE(saysUnsaved(firstReadings + secondReadings)) << tip().toStdString();
+
+    // Discarded from "Unsaved measurements…": no longer counted.
+    ASSERT_TRUE(QFile::remove(first));
+    EXPECT_TRUE(saysUnsaved(secondReadings)) << tip().toStdString();
+}
+
+// The "Disk Full" box of a save after the journal failed on the same full disk, answered with
+// Abort: before the program ends, the readings that only memory held are written where they
+// can be (the disk is full: the temporary folder) and the last box names the file.
+TEST(AbortOnAFullDisk, KeepsTheReadingsOnlyInMemoryAndNamesTheFile) {
+    QTemporaryDir folder;
+    test::SmallDisk disk(folder.filePath(QStringLiteral("disk")));
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << disk.error();
+    }
+    const QString temporary = folder.filePath(QStringLiteral("tmp"));
+    const QString sessions = disk.path() + QStringLiteral("/sessions");
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    ASSERT_TRUE(QDir().mkpath(sessions));
+    ASSERT_TRUE(disk.fillUntil(0));
+
+    QProcess station;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    station.setProcessEnvironment(environment);
+    station.start(QStringLiteral(KIRU_STATION_ABORT_CHILD),
+                  {sessions, disk.path() + QStringLiteral("/out.csv"), QStringLiteral("30")});
+    ASSERT_TRUE(station.waitForFinished(90000));
+    const QString out = QString::fromLocal8Bit(station.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(station.readAllStandardError());
+    ASSERT_EQ(station.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    EXPECT_EQ(station.exitCode(), 0) << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("error: Disk Full."))) << out.toStdString();
+
+    static const QRegularExpression kept(QStringLiteral(
+        "kept: ([0-9,.]+) readings not saved are kept in the data file (\\S+)\\.\\n"));
+    const auto said = kept.match(out);
+    ASSERT_TRUE(said.hasMatch()) << out.toStdString();
+    const QString file = said.captured(2);
+    EXPECT_EQ(QFileInfo(file).absolutePath(), QDir(temporary).absolutePath());
+    EXPECT_TRUE(err.contains(file)) << "said on the error stream as well";
+    static const QRegularExpression ended(QStringLiteral("ended: 0 stored: ([0-9]+)"));
+    const auto end = ended.match(out);
+    ASSERT_TRUE(end.hasMatch()) << out.toStdString();
+    const std::size_t stored = end.captured(1).toULongLong();
+    EXPECT_GE(stored, 30u);
+
+    const auto content = readJournal(QFile::encodeName(file).toStdString());
+    ASSERT_TRUE(content);
+    EXPECT_TRUE(content->end) << "a finished data file";
+    EXPECT_EQ(content->sensorTimes.size(), stored) << "every reading of the measurement";
+    for (std::size_t i = 1; i < content->sensorTimes.size(); ++i) {
+        ASSERT_GT(content->sensorTimes[i], content->sensorTimes[i - 1]) << "in order, none twice";
+    }
+    EXPECT_TRUE(QDir(sessions).isEmpty()) << "no partial journal beside it";
 }
 
 TEST_F(PanelTest, ShowsTheDeviceGoneAndBackAndASilentSensor) {
