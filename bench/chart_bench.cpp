@@ -183,7 +183,7 @@ void cursorsPass(const std::vector<double>& values) {
     }
     kiru::GraphWindow window;
     prepare(window);
-    window.setStoredReadings([&] { return kiru::ReadingRows{times, distances}; });
+    window.setStoredRows([&] { return kiru::ReadingRows{times, distances}; });
     for (std::size_t i = 0; i < kStore; ++i)
         window.addPoint(static_cast<double>(i), values[i]);
     QCoreApplication::processEvents();

@@ -133,7 +133,11 @@ ChartTools::ChartTools(QCustomPlot* chart)
 ChartTools::~ChartTools() = default;
 
 void ChartTools::addSeries(SeriesPlottable* series, const QString& name, SensorTimeAt timeAt) {
-    d->context.series.push_back({series, name, std::move(timeAt), {}, {}, {}, {}, {}});
+    ChartSeries entry;
+    entry.plottable = series;
+    entry.name = name;
+    entry.timeAt = std::move(timeAt);
+    d->context.series.push_back(std::move(entry));
 }
 
 void ChartTools::setReadings(std::size_t series, std::function<std::size_t()> firstReading,
