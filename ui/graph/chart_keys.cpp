@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QWidget>
 
-#include <algorithm>
 #include <QKeyEvent>
+#include <algorithm>
 
 namespace kiru {
 

@@ -170,14 +170,14 @@ void MainWindow::attachWindows(GraphWindow* graph, HelpWindow* help) {
     });
     // The journal keeps the markers too, so that recovery brings them back.
     connect(&graph->tools(), &ChartTools::markersChanged, this, guarded([this](std::size_t) {
-                try {
-                    m_measurement->journalMarkers(m_graph->markers());
-                } catch (const DataFileError& error) {
-                    throw DataFileError("The session journal could not keep the markers: " +
-                                            std::string(error.what()),
-                                        error.systemCode());
-                }
-            }));
+        try {
+            m_measurement->journalMarkers(m_graph->markers());
+        } catch (const DataFileError& error) {
+            throw DataFileError("The session journal could not keep the markers: " +
+                                    std::string(error.what()),
+                                error.systemCode());
+        }
+    }));
 }
 
 void MainWindow::applyFieldLook() {
