@@ -14,6 +14,17 @@ QRect ChartContext::plotRect() const {
     return chart->axisRect()->rect();
 }
 
+ChartPosition ChartContext::positionAt(QPointF at) const {
+    const QCPAxis* xAxis = chart->xAxis;
+    const QCPAxis* yAxis = chart->yAxis;
+    ChartPosition position;
+    position.x = xAxis->pixelToCoord(at.x());
+    position.y = yAxis->pixelToCoord(at.y());
+    position.xUnit = std::abs(xAxis->pixelToCoord(at.x() + 1.0) - position.x);
+    position.yUnit = std::abs(yAxis->pixelToCoord(at.y() + 1.0) - position.y);
+    return position;
+}
+
 void ChartContext::requestReplot() const {
     chart->replot(QCustomPlot::rpQueuedReplot);
 }

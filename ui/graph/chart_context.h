@@ -11,6 +11,7 @@
 
 #include <QKeySequence>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QString>
 #include <functional>
@@ -56,6 +57,14 @@ struct ChartSeries {
     }
 };
 
+// A pixel of the plot in data coordinates, with what one pixel is worth on each axis.
+struct ChartPosition {
+    double x = 0.0;
+    double y = 0.0;
+    double xUnit = 0.0;
+    double yUnit = 0.0;
+};
+
 struct ChartContext {
     QCustomPlot* chart = nullptr;
     std::vector<ChartSeries> series; // in the order they were added
@@ -67,6 +76,7 @@ struct ChartContext {
 
     QRect plotRect() const;
     void requestReplot() const;
+    ChartPosition positionAt(QPointF at) const;
 };
 
 // A number as the readout and the statistics write it: whole numbers without decimals,

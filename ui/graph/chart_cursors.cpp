@@ -129,12 +129,7 @@ std::optional<std::size_t> ChartCursors::nearestByX(std::size_t series, double x
 }
 
 bool ChartCursors::placeAt(Cursor cursor, QPointF at) {
-    const QCPAxis* xAxis = m_context.chart->xAxis;
-    const QCPAxis* yAxis = m_context.chart->yAxis;
-    const double x = xAxis->pixelToCoord(at.x());
-    const double y = yAxis->pixelToCoord(at.y());
-    const double xUnit = std::abs(xAxis->pixelToCoord(at.x() + 1.0) - x);
-    const double yUnit = std::abs(yAxis->pixelToCoord(at.y() + 1.0) - y);
+    const auto [x, y, xUnit, yUnit] = m_context.positionAt(at);
     // The chosen series, else the nearest reading of any shown series with rows.
     std::optional<std::pair<std::size_t, std::size_t>> best;
     double bestDistance = std::numeric_limits<double>::infinity();

@@ -66,12 +66,7 @@ void ChartReadout::setAxisNames(const QString& xName, const QString& yName, bool
 }
 
 std::optional<ChartReadout::Readout> ChartReadout::readoutAt(QPointF at) const {
-    const QCPAxis* xAxis = m_context.chart->xAxis;
-    const QCPAxis* yAxis = m_context.chart->yAxis;
-    const double x = xAxis->pixelToCoord(at.x());
-    const double y = yAxis->pixelToCoord(at.y());
-    const double xUnit = std::abs(xAxis->pixelToCoord(at.x() + 1.0) - x);
-    const double yUnit = std::abs(yAxis->pixelToCoord(at.y() + 1.0) - y);
+    const auto [x, y, xUnit, yUnit] = m_context.positionAt(at);
     std::optional<Readout> best;
     double bestDistance = std::numeric_limits<double>::infinity();
     for (std::size_t s = 0; s < m_context.series.size(); ++s) {
