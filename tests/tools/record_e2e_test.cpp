@@ -1288,8 +1288,31 @@ TEST_F(RecordJournal, TwoRecordersToOneOutputCannotBothSucceed) {
         Child second;
         startOn(first, {"--output", output, "--checkpoint", checkpoint});
         startOn(second, {"--output", output, "--checkpoint", checkpoint});
-        ASSERT_TRUE(journalHasRows(first, 3)) << first.err().toStdString();
-        ASSERT_TRUE(journalHasRows(second, 3)) << second.err().toStdString();
+        const bool firstRecords = journalHasRows(first, 3);
+        const bool secondRecords = journalHasRows(second, 3);
+        if (!firstRecords || !secondRecords) {
+            // With checkpoints every 0.1 s one may have made the output before the other,
+            // slower to start on a busy machine, looked at it: then that one is refused at
+            // once, which keeps the same promise.
+            ASSERT_STRNE(checkpoint, "0")
+                << first.err().toStdString() << second.err().toStdString();
+            ASSERT_NE(firstRecords, secondRecords) << first.err().toStdString();
+            Child& refused = firstRecords ? second : first;
+            Child& recording = firstRecords ? first : second;
+            EXPECT_EQ(refused.waitForExit(), 1);
+            EXPECT_EQ(refused.err().section(QLatin1Char('\n'), 0, 0),
+                      QStringLiteral("kiru-record: %1 already exists; give --overwrite to "
+                                     "replace it")
+                          .arg(output));
+            recording.signal(SIGINT);
+            EXPECT_EQ(recording.waitForExit(), 0) << recording.err().toStdString();
+            EXPECT_EQ(static_cast<qint64>(readDataFile(output).rows.size()),
+                      savedCount(recording.err()));
+            QFile::remove(output);
+            QDir(path(QStringLiteral("tmp"))).removeRecursively();
+            QDir().mkpath(path(QStringLiteral("tmp")));
+            continue;
+        }
         first.signal(SIGINT);
         const std::optional<int> firstExit = first.waitForExit();
         second.signal(SIGINT);
