@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
-// The chunk parser: ns per typical 13-byte chunk and per 4 KiB chunk with the frame at its
+// The frame parser: ns per typical 13-byte chunk and per 4 KiB chunk with the frame at its
 // end. After Google Benchmark's table the last line reads
 //   parser_ns_13=<ns> parser_ns_4k=<ns> parser_4k_ratio=<4k / 13> cpu_ns_13=<ns> cpu_ns_4k=<ns>
 // with the median wall-clock and CPU time per chunk of five repetitions (on a busy machine
@@ -42,7 +42,7 @@ std::string longChunkOfSingleYs() {
 
 void parse(benchmark::State& state, const std::string& chunk) {
     for (auto _ : state) {
-        kiru::ChunkReading reading = kiru::parseChunk(chunk);
+        kiru::FrameReading reading = kiru::parseFirstFrame(chunk);
         benchmark::DoNotOptimize(reading);
         if (!reading.accepted) {
             state.SkipWithError("the chunk gave no reading");

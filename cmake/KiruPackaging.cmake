@@ -5,26 +5,22 @@
 # in debian/*.install.
 include(GNUInstallDirs)
 
-foreach(program kiru-station kiru-record kiru-sensor-sim kiru-view)
-    if(TARGET ${program})
-        install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-        if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/man/${program}.1)
-            install(FILES ${PROJECT_SOURCE_DIR}/packaging/man/${program}.1
-                    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-        endif()
-    endif()
+set(KIRU_PROGRAMS kiru-station kiru-record kiru-view)
+if(UNIX)
+    list(APPEND KIRU_PROGRAMS kiru-sensor-sim) # it needs a pseudo-terminal: POSIX only
+endif()
+foreach(program ${KIRU_PROGRAMS})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/man/${program}.1
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/kiru-station.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-if(TARGET kiru-view)
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/kiru-view.desktop
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-endif()
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/kiru-view.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 if(KIRU_ICON_PNG)
     install(FILES ${KIRU_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
 endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/resources/icons/kiru-station.svg)
-    install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/kiru-station.svg
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-endif()
+install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/kiru-station.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

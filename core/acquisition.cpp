@@ -20,14 +20,14 @@ TickResult Acquisition::tick(std::int32_t maxReadings) {
     const FrameBatch batch = m_frames.take(m_chunk);
     m_display.setRawChunkText(m_chunk); // shown whether or not it holds a reading
     m_counts.rejected = static_cast<std::int32_t>(batch.droppedFragments);
-    for (const ChunkReading& frame : batch.frames) {
+    for (const FrameReading& frame : batch.frames) {
         m_counts.rejected += frame.accepted ? 0 : 1;
     }
 
     bool taken = false;
     bool full = false;
     if (m_mode == FrameMode::EveryFrame) {
-        for (const ChunkReading& frame : batch.frames) {
+        for (const FrameReading& frame : batch.frames) {
             if (frame.accepted && m_counts.stored < maxReadings) {
                 taken = true;
                 m_reading = frame;
@@ -38,14 +38,14 @@ TickResult Acquisition::tick(std::int32_t maxReadings) {
             }
         }
         if (!taken) {
-            m_reading = parseChunk(m_chunk);
+            m_reading = parseFirstFrame(m_chunk);
         }
     } else {
         // The chunk's own reading first, as a chunk parsed alone gives it; a frame joined
         // from two reads only where the chunk alone gives none.
-        m_reading = parseChunk(m_chunk);
+        m_reading = parseFirstFrame(m_chunk);
         if (!m_reading.accepted) {
-            for (const ChunkReading& frame : batch.frames) {
+            for (const FrameReading& frame : batch.frames) {
                 if (frame.accepted) {
                     m_reading = frame;
                     break;
@@ -64,7 +64,7 @@ TickResult Acquisition::tick(std::int32_t maxReadings) {
     return full ? TickResult::StoreFull : TickResult::Accepted;
 }
 
-bool Acquisition::storeReading(const ChunkReading& reading) {
+bool Acquisition::storeReading(const FrameReading& reading) {
     if (!m_store.store(reading.sensorTimeMs, reading.distance)) {
         return false;
     }
@@ -76,7 +76,7 @@ bool Acquisition::storeReading(const ChunkReading& reading) {
     return true;
 }
 
-void Acquisition::showReading(const ChunkReading& reading) {
+void Acquisition::showReading(const FrameReading& reading) {
     m_display.setDistanceText(reading.distanceText);
     m_clock = splitSensorTime(reading.sensorTimeMs);
     m_display.setMillisecondsText(twoDigit(m_clock.milliseconds));

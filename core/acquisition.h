@@ -92,7 +92,7 @@ public:
 
     const std::string& lastChunk() const { return m_chunk; }
     // The reading shown last, or after a tick that stored none, what its chunk gives alone.
-    const ChunkReading& lastReading() const { return m_reading; }
+    const FrameReading& lastReading() const { return m_reading; }
     const FrameStream& frames() const { return m_frames; }
     const SensorClock& sensorClock() const { return m_clock; }
     SampleStore& store() { return m_store; }
@@ -100,15 +100,15 @@ public:
 
 private:
     // Stores and plots one plausible reading; false when the store is full.
-    bool storeReading(const ChunkReading& reading);
-    void showReading(const ChunkReading& reading);
+    bool storeReading(const FrameReading& reading);
+    void showReading(const FrameReading& reading);
 
     SerialSource& m_source;
     DisplaySink& m_display;
     ChartSink& m_chart;
     SampleStore& m_store;
     std::string m_chunk;
-    ChunkReading m_reading{false, 0, 0, {}, {}, 0};
+    FrameReading m_reading{false, 0, 0, {}, {}, 0};
     SensorClock m_clock;
     FrameStream m_frames;
     FrameMode m_mode = FrameMode::OnePerPeriod;

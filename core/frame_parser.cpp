@@ -121,8 +121,8 @@ Conversion convertInteger(std::string_view text) {
 
 // The reading: the first "T" that has a "YY" before it, the nearest "YY" before that
 // "T", the first "E" after it. Without such a "T" or "E" there is no reading.
-ChunkReading parseChunk(std::string_view chunk) {
-    ChunkReading reading{false, 0, 0, {}, {}, 0};
+FrameReading parseFirstFrame(std::string_view chunk) {
+    FrameReading reading{false, 0, 0, {}, {}, 0};
     const std::size_t firstYY = chunk.find("YY");
     const std::size_t t =
         firstYY == std::string_view::npos ? std::string_view::npos : chunk.find('T', firstYY + 2);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
-// Cuts one chunk of received bytes into a reading and tests it for plausibility.
+// Cuts the first frame out of received bytes into a reading and tests it for plausibility.
 
 #include <cstdint>
 #include <string>
@@ -20,9 +20,9 @@ struct Conversion {
 // A value outside the signed 32-bit range fails at the byte where it left the range.
 Conversion convertInteger(std::string_view text);
 
-// One chunk parsed: the texts cut out of it, their values and the verdict of the
+// The reading of one frame: the texts cut out of it, their values and the verdict of the
 // plausibility test (time above 110 ms and distance above 5).
-struct ChunkReading {
+struct FrameReading {
     bool accepted;
     std::int32_t distance;
     std::int32_t sensorTimeMs;
@@ -39,7 +39,7 @@ struct ChunkReading {
 // between the nearest "YY" before that "T" and the "T", the time text between the "T" and
 // the first "E" after it. Anything else gives no reading (empty texts convert to 0, which
 // the plausibility test rejects).
-ChunkReading parseChunk(std::string_view chunk);
+FrameReading parseFirstFrame(std::string_view chunk);
 
 // The plausibility test on its own.
 constexpr bool isPlausible(std::int32_t sensorTimeMs, std::int32_t distance) {

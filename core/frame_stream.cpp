@@ -35,7 +35,7 @@ void FrameStream::beginFrame() {
 }
 
 void FrameStream::complete() {
-    m_frames.push_back(parseChunk(m_frame));
+    m_frames.push_back(parseFirstFrame(m_frame));
     m_inFrame = false;
     m_lastWasY = false;
 }
@@ -46,7 +46,7 @@ void FrameStream::drop(std::size_t& dropped) {
     m_inFrame = false;
 }
 
-// A NUL byte ends the digits of a number text, so parseChunk accepts a time text like
+// A NUL byte ends the digits of a number text, so parseFirstFrame accepts a time text like
 // "4567<NUL>YY.." up to the first "E" behind the "T". Such a frame is read once more with
 // the bytes that follow it in hand, as far as a time text can reach, and kept when
 // plausible; the new frame is read as well.
@@ -61,7 +61,7 @@ bool FrameStream::cutOff(std::string_view bytes, std::size_t newPairEnd) {
     m_window.assign(m_frame); // ends with the first "Y" of the new pair
     const std::size_t more = std::min(bytes.size() - newPairEnd, reach - m_window.size());
     m_window.append(bytes.substr(newPairEnd, more));
-    ChunkReading reading = parseChunk(m_window);
+    FrameReading reading = parseFirstFrame(m_window);
     if (!reading.accepted) {
         return false;
     }

@@ -3,7 +3,7 @@
 #pragma once
 // The frames of a byte stream that arrives in reads of any size: a frame split over two
 // reads is joined into one, an incomplete frame is carried to the next read. Each complete
-// frame is cut and tested by parseChunk, which stays a function of one piece of bytes.
+// frame is cut and tested by parseFirstFrame, which stays a function of one piece of bytes.
 
 #include "frame_parser.h"
 
@@ -20,7 +20,7 @@ namespace kiru {
 struct FrameBatch {
     // Every frame completed by this read, in arrival order (plausible or not); valid until
     // the next take or reset. Marker positions count from the frame's first byte.
-    std::span<const ChunkReading> frames;
+    std::span<const FrameReading> frames;
     // Frames begun but dropped by this read: cut off by the "YY" of a new frame, or grown
     // longer than any frame that can give a reading.
     std::size_t droppedFragments = 0;
@@ -61,7 +61,7 @@ private:
     bool m_lastWasY = false;      // the last byte was a "Y" that can begin a "YY"
     std::size_t m_timeMarker = 0; // index of the frame's first "T"; 0 = not yet
     bool m_nulAfterTime = false;  // a NUL byte came behind the "T"
-    std::vector<ChunkReading> m_frames;
+    std::vector<FrameReading> m_frames;
     std::string m_window; // scratch for a frame whose time text a NUL byte ends
     std::uint64_t m_droppedTotal = 0;
 };

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
-// The station's only input channel: a serial port polled by the acquisition tick.
+// The station's only input channel: a serial port polled by the acquisition tick. What the
+// bytes come from, the device or the simulated sensor, is chosen at open (port_source.h).
 
 #include "core/acquisition.h"
 #include "sensor_simulator.h"

@@ -126,7 +126,7 @@ class ChunkTable : public testing::TestWithParam<ChunkRow> {};
 
 TEST_P(ChunkTable, CutsConvertsAndTests) {
     const ChunkRow& row = GetParam();
-    const ChunkReading reading = parseChunk(row.chunk);
+    const FrameReading reading = parseFirstFrame(row.chunk);
     EXPECT_EQ(reading.accepted, row.accepted);
     EXPECT_EQ(reading.startMarkerPos, row.startMarkerPos);
     EXPECT_EQ(reading.timeMarkerPos, row.timeMarkerPos);
@@ -199,17 +199,17 @@ INSTANTIATE_TEST_SUITE_P(
                              "3"s,
                              "4567", 12, 4567}));
 
-TEST(ChunkParser, TimeConversionErrorPositionRemains) {
-    EXPECT_EQ(parseChunk("YY123T4567E").conversionErrorPos, 0);
-    EXPECT_EQ(parseChunk("YY12aT4567E").conversionErrorPos, 0);
-    EXPECT_EQ(parseChunk("YY123T45x7E").conversionErrorPos, 3);
-    EXPECT_EQ(parseChunk("YY123T4567").conversionErrorPos, 1);
+TEST(FrameParser, TimeConversionErrorPositionRemains) {
+    EXPECT_EQ(parseFirstFrame("YY123T4567E").conversionErrorPos, 0);
+    EXPECT_EQ(parseFirstFrame("YY12aT4567E").conversionErrorPos, 0);
+    EXPECT_EQ(parseFirstFrame("YY123T45x7E").conversionErrorPos, 3);
+    EXPECT_EQ(parseFirstFrame("YY123T4567").conversionErrorPos, 1);
 }
 
-TEST(ChunkParser, FrameAtTheEndOfALongChunk) {
+TEST(FrameParser, FrameAtTheEndOfALongChunk) {
     std::string chunk(4096 - 13, '0');
     chunk += "YY1234T56789E";
-    const ChunkReading reading = parseChunk(chunk);
+    const FrameReading reading = parseFirstFrame(chunk);
     EXPECT_TRUE(reading.accepted);
     EXPECT_EQ(reading.distance, 1234);
     EXPECT_EQ(reading.sensorTimeMs, 56789);

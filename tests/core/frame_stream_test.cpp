@@ -26,7 +26,7 @@ struct Taken {
     }
 };
 
-Taken taken(const ChunkReading& reading) {
+Taken taken(const FrameReading& reading) {
     return {reading.distanceText, reading.timeText, reading.accepted};
 }
 
@@ -36,7 +36,7 @@ std::vector<Taken> feed(FrameStream& stream, const std::vector<std::string>& rea
     std::vector<Taken> frames;
     for (const std::string& read : reads) {
         const FrameBatch batch = stream.take(read);
-        for (const ChunkReading& frame : batch.frames) {
+        for (const FrameReading& frame : batch.frames) {
             frames.push_back(taken(frame));
         }
         if (dropped != nullptr) {
@@ -224,10 +224,10 @@ TEST(FrameStreamProperty, KeepsEveryReadingOfAChunkAloneAndIgnoresTheCuts) {
         std::vector<Taken> inReads;
         for (const std::string& read : reads) {
             std::vector<Taken> frames;
-            for (const ChunkReading& frame : stream.take(read).frames) {
+            for (const FrameReading& frame : stream.take(read).frames) {
                 frames.push_back(taken(frame));
             }
-            const ChunkReading alone = parseChunk(read);
+            const FrameReading alone = parseFirstFrame(read);
             if (alone.accepted) {
                 EXPECT_NE(std::find(frames.begin(), frames.end(), taken(alone)), frames.end())
                     << "read " << testing::PrintToString(read) << " of "

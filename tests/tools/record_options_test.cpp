@@ -71,6 +71,17 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(o.serial.stopBits, QSerialPort::OneAndHalfStop);
                       EXPECT_EQ(o.serial.dataBits, QSerialPort::Data5);
                   }},
+        ValidCase{"FlowByTheLinesNames",
+                  {"--flow", "XonXoff"},
+                  [](const RecordOptions& o) {
+                      EXPECT_EQ(o.serial.flowControl, QSerialPort::SoftwareControl);
+                  }},
+        ValidCase{"FlowByTheHandshakeLinesNames",
+                  {"--flow", "rtscts", "--parity", "Space"},
+                  [](const RecordOptions& o) {
+                      EXPECT_EQ(o.serial.flowControl, QSerialPort::HardwareControl);
+                      EXPECT_EQ(o.serial.parity, QSerialPort::SpaceParity);
+                  }},
         ValidCase{"PeriodLowest",
                   {"--period", "1"},
                   [](const RecordOptions& o) { EXPECT_EQ(o.periodMs, 1); }},
@@ -155,6 +166,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "--output - (standard output) is not supported: give the name of a file"},
         InvalidCase{"LoneDash", required({"-"}), "unexpected argument \"-\""}),
     [](const testing::TestParamInfo<InvalidCase>& info) { return info.param.name; });
+
+// The words a refusal and the usage list for a line setting, whole: they are made from the
+// table of the settings' names that the setup dialog shows too.
+TEST(RecordOptions, LineSettingWordsAreListedWhole) {
+    const struct {
+        const char* option;
+        const char* message;
+        const char* usageLine;
+    } cases[] = {
+        {"--parity=odds", "--parity expects none, odd, even, mark or space, not \"odds\"",
+         "none, odd, even, mark or space (default none)"},
+        {"--stop-bits=1,5", "--stop-bits expects 1, 1.5 or 2, not \"1,5\"",
+         "1, 1.5 or 2 (default 1)"},
+        {"--flow=xon", "--flow expects none, software or hardware, not \"xon\"",
+         "none, software or hardware (default hardware)"},
+    };
+    const QString usage = recordUsage(QStringLiteral("kiru-record"));
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseRecordOptions(required({c.option})).error, QLatin1String(c.message))
+            << c.option;
+        EXPECT_TRUE(usage.contains(QLatin1String(c.usageLine))) << c.usageLine;
+    }
+}
 
 TEST(RecordOptions, HelpNeedsNothingElse) {
     for (const char* help : {"--help", "-h", "--help-all"}) {

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "record_options.h"
 
+#include "serial/serial_option_names.h"
+
 #include <QCommandLineParser>
 #include <QHash>
 #include <QSet>
@@ -48,7 +50,7 @@ QString badValue(const QString& option, const QString& value, const QString& exp
 struct RecordOption {
     const char* name;
     const char* valueName;
-    const char* description;
+    QString description;
 };
 
 const std::vector<RecordOption>& recordOptionTable() {
@@ -61,9 +63,9 @@ const std::vector<RecordOption>& recordOptionTable() {
          "given; a FIFO is written to only at the end"},
         {"baud", "RATE", "baud rate (default 115200)"},
         {"data-bits", "N", "5, 6, 7 or 8 (default 8)"},
-        {"parity", "P", "none, odd, even, mark or space (default none)"},
-        {"stop-bits", "N", "1, 1.5 or 2 (default 1)"},
-        {"flow", "F", "none, software or hardware (default hardware)"},
+        {"parity", "P", wordList(parityNames) + QStringLiteral(" (default none)")},
+        {"stop-bits", "N", wordList(stopBitsNames) + QStringLiteral(" (default 1)")},
+        {"flow", "F", wordList(flowControlNames) + QStringLiteral(" (default hardware)")},
         {"period", "MS",
          "read the port every MS milliseconds, 1 to 1000 (default 330); every frame that "
          "arrives is recorded, however many come in one period"},
@@ -86,8 +88,7 @@ void describeOptions(QCommandLineParser& parser) {
     parser.addHelpOption();
     parser.addVersionOption();
     for (const RecordOption& option : recordOptionTable()) {
-        parser.addOption(QCommandLineOption(QLatin1String(option.name),
-                                            QLatin1String(option.description),
+        parser.addOption(QCommandLineOption(QLatin1String(option.name), option.description,
                                             QLatin1String(option.valueName)));
     }
     parser.addOption(QCommandLineOption(QStringLiteral("overwrite"),
@@ -138,43 +139,30 @@ OptionsResult parseRecordOptions(const QStringList& arguments) {
          }},
         {QStringLiteral("--parity"),
          [&](const QString& option, const QString& value) {
-             static const QHash<QString, QSerialPort::Parity> names{
-                 {QStringLiteral("none"), QSerialPort::NoParity},
-                 {QStringLiteral("odd"), QSerialPort::OddParity},
-                 {QStringLiteral("even"), QSerialPort::EvenParity},
-                 {QStringLiteral("mark"), QSerialPort::MarkParity},
-                 {QStringLiteral("space"), QSerialPort::SpaceParity}};
-             const auto found = names.constFind(value.toLower());
-             if (found == names.cend()) {
-                 return badValue(option, value, QStringLiteral("none, odd, even, mark or space"));
+             const auto found = valueForWord(parityNames, value);
+             if (!found) {
+                 return badValue(option, value, wordList(parityNames));
              }
              options.serial.parity = *found;
              return QString();
          }},
         {QStringLiteral("--stop-bits"),
          [&](const QString& option, const QString& value) {
-             static const QHash<QString, QSerialPort::StopBits> names{
-                 {QStringLiteral("1"), QSerialPort::OneStop},
-                 {QStringLiteral("1.5"), QSerialPort::OneAndHalfStop},
-                 {QStringLiteral("2"), QSerialPort::TwoStop}};
-             const auto found = names.constFind(value);
-             if (found == names.cend()) {
-                 return badValue(option, value, QStringLiteral("1, 1.5 or 2"));
+             const auto found = valueForWord(stopBitsNames, value);
+             if (!found) {
+                 return badValue(option, value, wordList(stopBitsNames));
              }
              options.serial.stopBits = *found;
              return QString();
          }},
         {QStringLiteral("--flow"),
          [&](const QString& option, const QString& value) {
-             static const QHash<QString, QSerialPort::FlowControl> names{
-                 {QStringLiteral("none"), QSerialPort::NoFlowControl},
-                 {QStringLiteral("software"), QSerialPort::SoftwareControl},
-                 {QStringLiteral("xonxoff"), QSerialPort::SoftwareControl},
-                 {QStringLiteral("hardware"), QSerialPort::HardwareControl},
-                 {QStringLiteral("rtscts"), QSerialPort::HardwareControl}};
-             const auto found = names.constFind(value.toLower());
-             if (found == names.cend()) {
-                 return badValue(option, value, QStringLiteral("none, software or hardware"));
+             auto found = valueForWord(flowControlNames, value);
+             if (!found) {
+                 found = valueForWord(flowControlAliases, value);
+             }
+             if (!found) {
+                 return badValue(option, value, wordList(flowControlNames));
              }
              options.serial.flowControl = *found;
              return QString();

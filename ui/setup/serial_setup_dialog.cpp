@@ -3,6 +3,7 @@
 #include "serial_setup_dialog.h"
 
 #include "serial/port_list.h"
+#include "serial/serial_option_names.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -19,39 +20,11 @@ namespace kiru {
 
 namespace {
 
-template <typename Value> struct Choice {
-    const char* text;
-    Value value;
-};
-
-constexpr std::array<Choice<QSerialPort::DataBits>, 4> dataBitsChoices{{
-    {"8", QSerialPort::Data8},
-    {"7", QSerialPort::Data7},
-    {"6", QSerialPort::Data6},
-    {"5", QSerialPort::Data5},
-}};
-constexpr std::array<Choice<QSerialPort::StopBits>, 3> stopBitsChoices{{
-    {"1", QSerialPort::OneStop},
-    {"1.5", QSerialPort::OneAndHalfStop},
-    {"2", QSerialPort::TwoStop},
-}};
-constexpr std::array<Choice<QSerialPort::Parity>, 5> parityChoices{{
-    {"None", QSerialPort::NoParity},
-    {"Odd", QSerialPort::OddParity},
-    {"Even", QSerialPort::EvenParity},
-    {"Mark", QSerialPort::MarkParity},
-    {"Space", QSerialPort::SpaceParity},
-}};
-constexpr std::array<Choice<QSerialPort::FlowControl>, 3> flowControlChoices{{
-    {"None", QSerialPort::NoFlowControl},
-    {"Software", QSerialPort::SoftwareControl},
-    {"HardWare", QSerialPort::HardwareControl},
-}};
-
 template <typename Value, std::size_t N>
-void fillChoices(QComboBox* box, const std::array<Choice<Value>, N>& choices, Value current) {
+void fillChoices(QComboBox* box, const std::array<SerialChoiceName<Value>, N>& choices,
+                 Value current) {
     for (const auto& choice : choices) {
-        box->addItem(QLatin1String(choice.text));
+        box->addItem(QLatin1String(choice.shown));
         if (choice.value == current) {
             box->setCurrentIndex(box->count() - 1);
         }
@@ -60,7 +33,8 @@ void fillChoices(QComboBox* box, const std::array<Choice<Value>, N>& choices, Va
 
 // The value of the chosen entry; `fallback` when none is chosen.
 template <typename Value, std::size_t N>
-Value chosen(const QComboBox* box, const std::array<Choice<Value>, N>& choices, Value fallback) {
+Value chosen(const QComboBox* box, const std::array<SerialChoiceName<Value>, N>& choices,
+             Value fallback) {
     const int index = box->currentIndex();
     return index >= 0 && static_cast<std::size_t>(index) < N ? choices[index].value : fallback;
 }
@@ -176,10 +150,10 @@ SerialSetupDialog::SerialSetupDialog(const SerialSettings& current, QWidget* par
     if (!rates.contains(current.baudRate)) {
         d->baudRate->setCurrentIndex(-1);
     }
-    fillChoices(d->dataBits, dataBitsChoices, current.dataBits);
-    fillChoices(d->stopBits, stopBitsChoices, current.stopBits);
-    fillChoices(d->parity, parityChoices, current.parity);
-    fillChoices(d->flowControl, flowControlChoices, current.flowControl);
+    fillChoices(d->dataBits, dataBitsNames, current.dataBits);
+    fillChoices(d->stopBits, stopBitsNames, current.stopBits);
+    fillChoices(d->parity, parityNames, current.parity);
+    fillChoices(d->flowControl, flowControlNames, current.flowControl);
 
     d->ok = boldButton(QStringLiteral("OK"), this);
     d->ok->setObjectName(QStringLiteral("okButton"));
@@ -213,10 +187,10 @@ SerialSettings SerialSetupDialog::settings() const {
     if (rateIndex >= 0) {
         result.baudRate = supportedBaudRates().at(rateIndex);
     }
-    result.dataBits = chosen(d->dataBits, dataBitsChoices, d->initial.dataBits);
-    result.stopBits = chosen(d->stopBits, stopBitsChoices, d->initial.stopBits);
-    result.parity = chosen(d->parity, parityChoices, d->initial.parity);
-    result.flowControl = chosen(d->flowControl, flowControlChoices, d->initial.flowControl);
+    result.dataBits = chosen(d->dataBits, dataBitsNames, d->initial.dataBits);
+    result.stopBits = chosen(d->stopBits, stopBitsNames, d->initial.stopBits);
+    result.parity = chosen(d->parity, parityNames, d->initial.parity);
+    result.flowControl = chosen(d->flowControl, flowControlNames, d->initial.flowControl);
     return result;
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
-// Fuzzes the chunk parser and checks properties, not just "no crash":
+// Fuzzes the frame parser and checks properties, not just "no crash":
 //  - an accepted reading satisfies the plausibility test;
 //  - its texts are substrings of the chunk standing between a "YY", a "T" and an "E" in
 //    this order, at the marker positions the reading reports;
@@ -99,7 +99,7 @@ struct Texts {
     bool operator==(const Texts&) const = default;
 };
 
-Texts textsOf(const kiru::ChunkReading& reading) {
+Texts textsOf(const kiru::FrameReading& reading) {
     return {reading.distanceText, reading.timeText, reading.accepted};
 }
 
@@ -117,14 +117,14 @@ void checkStream(std::string_view bytes) {
         const std::string_view read = bytes.substr(at, length);
         at += length;
         std::vector<Texts> frames;
-        for (const kiru::ChunkReading& frame : stream.take(read).frames) {
+        for (const kiru::FrameReading& frame : stream.take(read).frames) {
             frames.push_back(textsOf(frame));
             check(frame.startMarkerPos == 1 || frame.startMarkerPos == 2,
                   "a frame begins at its YY");
         }
         check(stream.carriedBytes() <= kiru::FrameStream::longestFrameBytes,
               "the carried bytes stay within the longest frame");
-        const kiru::ChunkReading alone = kiru::parseChunk(read);
+        const kiru::FrameReading alone = kiru::parseFirstFrame(read);
         if (alone.accepted) {
             bool found = false;
             for (const Texts& frame : frames) {
@@ -137,7 +137,7 @@ void checkStream(std::string_view bytes) {
     if (bytes.find('\0') == std::string_view::npos) {
         kiru::FrameStream whole;
         std::vector<Texts> frames;
-        for (const kiru::ChunkReading& frame : whole.take(bytes).frames) {
+        for (const kiru::FrameReading& frame : whole.take(bytes).frames) {
             frames.push_back(textsOf(frame));
         }
         check(frames == inReads, "the frames do not depend on the cuts");
@@ -148,7 +148,7 @@ void checkStream(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view chunk(reinterpret_cast<const char*>(data), size);
-    const kiru::ChunkReading reading = kiru::parseChunk(chunk);
+    const kiru::FrameReading reading = kiru::parseFirstFrame(chunk);
 
     check(reading.accepted == kiru::isPlausible(reading.sensorTimeMs, reading.distance),
           "accepted exactly when plausible");
