@@ -5,7 +5,7 @@
 // panel closed with readings not saved): offered back at start-up, listed on demand, and old
 // clean ones pruned. A journal another station is still writing is left alone.
 
-#include "core/session_journal.h"
+#include "core/journal/session_journal.h"
 #include "ui/file_dialog/save_file_dialog.h"
 
 #include <QDateTime>

@@ -6,7 +6,7 @@
 #include "core/acquisition.h"
 #include "core/data_file.h"
 #include "core/file_system.h"
-#include "core/session_journal.h"
+#include "core/journal/session_journal.h"
 #include "core/time_stamp.h"
 #include "core/utf8_path.h"
 #include "file_holder.h"

@@ -4,7 +4,7 @@
 
 #include "core/data_file.h"
 #include "core/marker_file.h"
-#include "core/session_journal.h"
+#include "core/journal/session_journal.h"
 #include "field_display.h"
 #include "graph_commands.h"
 #include "measurement_controller.h"

@@ -3,7 +3,7 @@
 // Nothing lost, no hole unseen: the journal behind the panel, a Start that takes no stale
 // reading, and the panel's state while the device is gone or silent.
 #include "core/data_file.h"
-#include "core/session_journal.h"
+#include "core/journal/session_journal.h"
 #include "core/utf8_path.h"
 #include "serial/serial_link.h"
 #include "tests/support/full_disk.h"

@@ -2,10 +2,10 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "session_journal.h"
 
-#include "data_file.h"
-#include "marker_file.h"
-#include "file_system.h"
-#include "utf8_path.h"
+#include "core/data_file.h"
+#include "core/marker_file.h"
+#include "core/file_system.h"
+#include "core/utf8_path.h"
 
 #include <algorithm>
 #include <cerrno>

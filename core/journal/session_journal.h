@@ -12,8 +12,8 @@
 // at every interval, going on from the last row the disk holds, so that the journal resumes
 // as soon as the disk takes it again, without a hole and without a row twice (see health()).
 
-#include "data_file.h"
-#include "time_stamp.h"
+#include "core/data_file.h"
+#include "core/time_stamp.h"
 
 #include <chrono>
 #include <condition_variable>
