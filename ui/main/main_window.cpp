@@ -3,11 +3,11 @@
 #include "main_window.h"
 
 #include "core/data_file.h"
-#include "core/marker_file.h"
 #include "core/journal/session_journal.h"
+#include "core/marker_file.h"
 #include "field_display.h"
 #include "graph_commands.h"
-#include "measurement_controller.h"
+#include "measurement/measurement_controller.h"
 #include "serial/serial_link.h"
 #include "ui/error/error_report.h"
 #include "ui/graph/chart_tools.h"
@@ -116,6 +116,8 @@ MainWindow::MainWindow(SaveFileNameProvider askFileName, QWidget* parent)
                       m_ui->secondsEdit, m_ui->minutesEdit, m_ui->hoursEdit, m_ui->timeTextEdit});
     m_measurement = std::make_unique<MeasurementController>(*m_link, *m_display, *m_graph);
     m_measurement->setParent(this);
+    m_measurement->setHandlerGuard(
+        [](const std::function<void()>& tick) { ErrorReport::guard(tick); });
 
     // Connected only now, so that building the window runs none of the slider handlers.
     connectCommands();

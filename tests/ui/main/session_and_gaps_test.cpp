@@ -14,7 +14,7 @@
 #include "ui/main/field_display.h"
 #include "ui/main/graph_commands.h"
 #include "ui/main/main_window.h"
-#include "ui/main/measurement_controller.h"
+#include "measurement/measurement_controller.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,8 +4,6 @@
 
 #include "core/journal/session_journal.h"
 #include "core/utf8_path.h"
-#include "graph_commands.h"
-#include "ui/error/error_report.h"
 
 #include <QDir>
 #include <QLocale>
@@ -16,14 +14,20 @@
 namespace kiru {
 
 MeasurementController::MeasurementController(SerialSource& source, DisplaySink& display,
-                                             GraphCommands& graph, std::int32_t capacity,
+                                             MeasurementChart& graph, std::int32_t capacity,
                                              QObject* parent)
     : QObject(parent), m_graph(graph), m_store(std::make_unique<SampleStore>(capacity)),
       m_acquisition(source, display, graph, *m_store), m_acquisitionTimer(this) {
     m_acquisitionTimer.setObjectName(QStringLiteral("acquisitionTimer"));
     m_acquisitionTimer.setTimerType(Qt::PreciseTimer);
     m_acquisitionTimer.setInterval(defaultPeriodMs);
-    connect(&m_acquisitionTimer, &QTimer::timeout, this, guarded([this](auto&&...) { tick(); }));
+    connect(&m_acquisitionTimer, &QTimer::timeout, this, [this] {
+        if (m_guard) {
+            m_guard([this] { tick(); });
+        } else {
+            tick();
+        }
+    });
 }
 
 MeasurementController::~MeasurementController() {

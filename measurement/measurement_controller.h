@@ -8,6 +8,7 @@
 #include "core/marker_file.h"
 #include "core/sample_store.h"
 #include "core/time_stamp.h"
+#include "measurement_chart.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,7 +25,6 @@
 
 namespace kiru {
 
-class GraphCommands;
 class SessionJournal;
 
 class MeasurementController : public QObject {
@@ -31,10 +32,15 @@ class MeasurementController : public QObject {
 public:
     static constexpr int defaultPeriodMs = 330;
 
-    MeasurementController(SerialSource& source, DisplaySink& display, GraphCommands& graph,
+    MeasurementController(SerialSource& source, DisplaySink& display, MeasurementChart& graph,
                           std::int32_t capacity = SampleStore::defaultCapacity,
                           QObject* parent = nullptr);
     ~MeasurementController() override;
+
+    // Runs each tick inside guard (the windows' error report), so that an exception of a tick
+    // reaches the user as every other; without one a tick runs bare.
+    using HandlerGuard = std::function<void(const std::function<void()>&)>;
+    void setHandlerGuard(HandlerGuard guard) { m_guard = std::move(guard); }
 
     bool isRunning() const { return m_acquisitionTimer.isActive(); }
     // Lets the ticks run (or go on running) without resetting anything.
@@ -124,7 +130,8 @@ private:
     // Start and Clear GRAPH: a session with readings not saved keeps its journal "not saved".
     void leaveJournalSession();
 
-    GraphCommands& m_graph;
+    MeasurementChart& m_graph;
+    HandlerGuard m_guard;
     std::unique_ptr<SampleStore> m_store;
     Acquisition m_acquisition;
     QTimer m_acquisitionTimer;
