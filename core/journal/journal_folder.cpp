@@ -8,6 +8,8 @@
 #include "journal_format.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <string_view>
 #include <system_error>
@@ -17,6 +19,48 @@ namespace kiru {
 namespace fs = std::filesystem;
 namespace files = file_system;
 using namespace journal_format;
+
+std::string journalFileName(std::string_view before, const JournalStart& start,
+                            std::string_view after) {
+    char stamp[96];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d_%02d-%02d-%02d", start.year, start.month,
+                  start.day, start.hour, start.minute, start.second);
+    std::string name(before);
+    name += stamp;
+    name += after;
+    name += ".csv";
+    return name;
+}
+
+std::optional<JournalStart> journalStartOfName(std::string_view name) {
+    // "yyyy-MM-dd_HH-mm-ss": the digits and the separators at their places.
+    constexpr std::string_view shape = "0000-00-00_00-00-00";
+    if (name.size() < shape.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const char c = name[i];
+        const bool digit = c >= '0' && c <= '9';
+        if (shape[i] == '0' ? !digit : c != shape[i]) {
+            return std::nullopt;
+        }
+    }
+    const auto number = [&](std::size_t at, std::size_t length) {
+        int value = 0;
+        std::from_chars(name.data() + at, name.data() + at + length, value);
+        return value;
+    };
+    JournalStart start{number(0, 4),  number(5, 2),  number(8, 2),
+                       number(11, 2), number(14, 2), number(17, 2)};
+    constexpr int daysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (start.year % 4 == 0 && start.year % 100 != 0) || start.year % 400 == 0;
+    if (start.month < 1 || start.month > 12 || start.day < 1 ||
+        start.day > daysIn[start.month - 1] - (start.month == 2 && !leap ? 1 : 0) ||
+        start.hour > 23 || start.minute > 59 || start.second > 59) {
+        return std::nullopt;
+    }
+    return start;
+}
 
 bool saveUsingJournalRoom(const std::function<void()>& save,
                           const std::function<bool()>& freeJournalRoom) {

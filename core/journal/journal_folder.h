@@ -10,10 +10,32 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kiru {
+
+// The local date and time a session started, to the second.
+struct JournalStart {
+    int year = 0;
+    int month = 0; // 1 to 12
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// The name of a journal file: before, the session's start as "yyyy-MM-dd_HH-mm-ss" (so that
+// names sort by time and tell it), after, and ".csv". The station's journals are
+// "<start>.csv", "<start>_2.csv", ... (a second session within the same second);
+// kiru-record's "<output's base name>.journal-<start>-<process id>.csv".
+std::string journalFileName(std::string_view before, const JournalStart& start,
+                            std::string_view after);
+// The start a station journal's name begins with; nullopt for a name that does not (one
+// changed by hand).
+std::optional<JournalStart> journalStartOfName(std::string_view name);
 
 // A save of readings that a journal of this process holds as well, on a disk that may lack
 // the room for both: runs save(); where it fails for lack of space ("Disk Full") and
