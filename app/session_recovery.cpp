@@ -3,10 +3,6 @@
 #include "session_recovery.h"
 
 #include "core/data_file.h"
-#include "core/file_system.h"
-#include "core/marker_file.h"
-#include "core/time_stamp.h"
-#include "core/utf8_path.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,22 +22,7 @@
 
 namespace kiru {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-QString toQString(const fs::path& path) {
-    return QString::fromStdString(utf8Name(path));
-}
-
-// The journal's name is its start ("2026-12-17_07-45-12", maybe with a number after it);
-// a name changed by hand falls back to the file's time.
-QDateTime startOf(const fs::path& journal) {
-    const QString name = toQString(journal.stem());
-    const QDateTime fromName =
-        QDateTime::fromString(name.left(19), QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    return fromName.isValid() ? fromName : QFileInfo(toQString(journal)).lastModified();
-}
 
 QString readingsText(std::uint64_t readings) {
     const QLocale locale;
@@ -178,76 +159,10 @@ bool runWithProgress(QWidget* parent, const QString& label,
 }
 
 std::vector<UnsavedSession> findUnsavedSessions(const QString& folder, QWidget* parent) {
-    const fs::path sessions = utf8Path(folder.toStdString());
-    std::vector<UnsavedSession> found;
-    for (const fs::path& journal : listJournals(sessions)) {
-        if (journalEndedCleanly(journal)) {
-            continue;
-        }
-        // Held while it is read (and removed where empty): a second station starting now
-        // does the same and leaves it to this one.
-        file_system::FileLock lock;
-        if (lock.tryLock(journal) != 0) {
-            continue; // a running station's journal, or one that cannot be read
-        }
-        std::optional<JournalSummary> summary;
-        bool read = false;
-        try {
-            read = runWithProgress(parent,
-                                   QStringLiteral("Reading the unsaved measurement %1…")
-                                       .arg(toQString(journal.filename())),
-                                   [&](const JournalProgress& progress) {
-                                       summary = summarizeJournal(journal, progress);
-                                   });
-        } catch (const DataFileError&) {
-            continue; // unreadable now: offered again next time
-        }
-        if (!read) {
-            break; // the user wants to go on without them
-        }
-        if (!summary) {
-            continue; // not a journal of ours: the user's file, left alone
-        }
-        if (summary->readings == 0 && summary->unreadableBytes == 0) {
-            std::error_code ignored;
-            fs::remove(journal, ignored); // cut before its first row reached the disk
-            continue;
-        }
-        found.push_back({journal, startOf(journal), *summary});
-    }
-    return found;
+    return listUnsavedSessions(folder, [parent](const QString& label, const JournalWork& work) {
+        return runWithProgress(parent, label, work);
+    });
 }
-
-namespace {
-
-// The markers the journal kept, written beside the data file saved from it (numbered as its
-// rows, which are the journal's). Where they cannot be, the readings are saved all the same.
-void saveJournalMarkers(const fs::path& journal, const std::string& output, QWidget* parent) {
-    const std::optional<MarkerFileContent> content =
-        readMarkerFile(utf8Name(journalMarkerFileFor(journal)));
-    const std::string markerFile = markerFileNameFor(output);
-    try {
-        if (content && content->isDamaged()) {
-            QMessageBox::warning(
-                parent, QStringLiteral("KIRU"),
-                QStringLiteral("The readings are saved, but the markers kept with them are "
-                               "damaged (%1) and were left out.")
-                    .arg(QString::fromStdString(markerFileDamageText(
-                        utf8Name(journalMarkerFileFor(journal)), *content))));
-            return;
-        }
-        // No markers: a marker file of an earlier recording at this name goes with it.
-        writeMarkerFile(markerFile, content ? content->markers : std::vector<Marker>{});
-    } catch (const DataFileError& error) {
-        QMessageBox::warning(parent, QStringLiteral("KIRU"),
-                             QStringLiteral("The readings are saved, but their markers could not "
-                                            "be written to %1: %2.")
-                                 .arg(QString::fromStdString(markerFile),
-                                      QString::fromUtf8(error.what())));
-    }
-}
-
-} // namespace
 
 bool saveUnsavedSession(const UnsavedSession& session, QWidget* parent,
                         const SaveFileNameProvider& askFileName) {
@@ -255,48 +170,44 @@ bool saveUnsavedSession(const UnsavedSession& session, QWidget* parent,
     if (!path) {
         return false;
     }
-    file_system::FileLock lock;
-    if (file_system::isBusy(lock.tryLock(session.journal))) {
-        QMessageBox::warning(parent, QStringLiteral("KIRU"),
-                             QStringLiteral("Another station is using this measurement now."));
-        return false;
-    }
     const std::string output = path->toStdString();
-    const TimeOfDay end = currentTimeOfDay();
+    SessionSave save;
     try {
-        if (!runWithProgress(parent,
-                             QStringLiteral("Saving %1…").arg(QDir::toNativeSeparators(*path)),
-                             [&](const JournalProgress& progress) {
-                                 saveJournalAsDataFile(session.journal, output, end, progress);
-                             })) {
-            return false;
-        }
+        save = saveSessionAsDataFile(
+            session, output,
+            [parent](const QString& label, const JournalWork& work) {
+                return runWithProgress(parent, label, work);
+            },
+            [&] {
+                if (askFileName.saved) {
+                    askFileName.saved(*path);
+                }
+            });
     } catch (const DataFileError& error) {
         QMessageBox::critical(parent, QStringLiteral("KIRU"),
                               QString::fromStdString(describeFailedSave(output, error)) +
                                   QStringLiteral("\nThe measurement is kept for the next start."));
         return false;
     }
-    if (askFileName.saved) {
-        askFileName.saved(*path);
+    switch (save.outcome) {
+    case SessionSave::Outcome::Busy:
+        QMessageBox::warning(parent, QStringLiteral("KIRU"),
+                             QStringLiteral("Another station is using this measurement now."));
+        return false;
+    case SessionSave::Outcome::Cancelled:
+        return false;
+    case SessionSave::Outcome::Saved:
+        break;
     }
-    saveJournalMarkers(session.journal, output, parent);
-    markJournalEnded(session.journal, end);
+    if (!save.markerProblem.isEmpty()) {
+        QMessageBox::warning(parent, QStringLiteral("KIRU"), save.markerProblem);
+    }
     return true;
 }
 
 bool discardUnsavedSession(const UnsavedSession& session, QWidget* parent,
                            const DiscardConfirmation& confirm) {
-    if (!confirm(parent, discardQuestionText(session))) {
-        return false;
-    }
-    file_system::FileLock lock;
-    if (file_system::isBusy(lock.tryLock(session.journal))) {
-        return false;
-    }
-    std::error_code ignored;
-    fs::remove(journalMarkerFileFor(session.journal), ignored);
-    return fs::remove(session.journal, ignored);
+    return confirm(parent, discardQuestionText(session)) && removeUnsavedSession(session);
 }
 
 void offerUnsavedSessions(const QString& folder, QWidget* parent, const RecoveryQuestion& ask,
@@ -316,7 +227,7 @@ void offerUnsavedSessions(const QString& folder, QWidget* parent, const Recovery
             break;
         }
     }
-    pruneJournals(utf8Path(folder.toStdString()), keptSessions, keptSessionBytes);
+    pruneSessions(folder);
 }
 
 } // namespace kiru

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
-// The journals of measurements that were never saved (a crash, a kill, a power cut, or the
-// panel closed with readings not saved): offered back at start-up, listed on demand, and old
-// clean ones pruned. A journal another station is still writing is left alone.
+// The questions and boxes around the journals of measurements that were never saved:
+// offered back at start-up, listed on demand (what is done to them: measurement/
+// unsaved_sessions.h).
 
-#include "core/session_journal.h"
+#include "measurement/unsaved_sessions.h"
 #include "ui/file_dialog/save_file_dialog.h"
 
 #include <QDateTime>
@@ -31,13 +31,6 @@ RecoveryQuestion recoveryQuestionBox();
 // The message box with Discard and Cancel (the default).
 DiscardConfirmation discardConfirmationBox();
 
-// A measurement whose journal was not saved.
-struct UnsavedSession {
-    std::filesystem::path journal;
-    QDateTime started;
-    JournalSummary summary;
-};
-
 // "The last measurement (N readings, started …) was not saved. Save it now?", or with
 // several "Measurement 2 of 3 (…) …"; damaged bytes are named.
 QString recoveryQuestionText(std::size_t index, std::size_t total, const UnsavedSession& session);
@@ -47,10 +40,6 @@ QString discardQuestionText(const UnsavedSession& session);
 
 // Where the station journals its sessions: the user's data folder, "sessions".
 QString sessionFolder();
-
-// The limits of old, cleanly ended sessions kept.
-constexpr std::size_t keptSessions = 50;
-constexpr std::uintmax_t keptSessionBytes = std::uintmax_t{2} << 30;
 
 // Runs work off the window's thread, showing its progress (a dialog with Cancel once it
 // takes more than half a second) and keeping the window's events going. Returns false when

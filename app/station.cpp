@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "station.h"
 
+#include "measurement/measurement_controller.h"
 #include "resources/kiru_resources.h"
 #include "session_recovery.h"
 #include "ui/error/error_report.h"
@@ -16,7 +17,8 @@ namespace kiru {
 
 Station::Station() {
     QApplication::setWindowIcon(applicationIcon());
-    m_main = std::make_unique<MainWindow>();
+    m_measurement = std::make_unique<MeasurementController>();
+    m_main = std::make_unique<MainWindow>(*m_measurement, makeSaveFileDialogProvider());
     m_graph = std::make_unique<GraphWindow>();
     m_help = std::make_unique<HelpWindow>();
     // Only the main window keeps the program alive: closing it ends the event loop even
@@ -40,6 +42,7 @@ Station::~Station() {
     m_main.reset();
     m_graph.reset();
     m_help.reset();
+    m_measurement.reset();
 }
 
 void Station::show() {
@@ -52,7 +55,7 @@ QWidget* Station::mainWindow() const {
 
 void Station::journalSessionsInto(const QString& folder) {
     m_sessionFolder = folder;
-    m_main->setSessionFolder(folder);
+    m_measurement->enableJournal(folder);
 }
 
 } // namespace kiru

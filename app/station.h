@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
-// The station's three windows, created in a fixed order: main, graph, help.
+// The station put together: the measurement, and the three windows that show it, created
+// in a fixed order: main, graph, help.
 
 #include <QString>
 #include <memory>
@@ -13,14 +14,17 @@ namespace kiru {
 class GraphWindow;
 class HelpWindow;
 class MainWindow;
+class MeasurementController;
 
 class Station {
 public:
-    // Sets the application icon, then creates the main window (which takes the start stamp
-    // and resets the store), the graph window and the help window, the last two hidden.
+    // Sets the application icon, then creates the measurement (which takes the start stamp,
+    // its store empty), the main window that shows it, the graph window and the help window,
+    // the last two hidden.
     // Closing the main window ends the event loop, whatever else is open.
     Station();
-    // The main window goes first: it refers to the other two and releases the serial port.
+    // The windows go first (the main window refers to the other two), then the measurement,
+    // which ends its journal and releases the serial port.
     ~Station();
 
     Station(const Station&) = delete;
@@ -39,6 +43,7 @@ public:
 
 private:
     QString m_sessionFolder;
+    std::unique_ptr<MeasurementController> m_measurement;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<GraphWindow> m_graph;
     std::unique_ptr<HelpWindow> m_help;

@@ -19,7 +19,7 @@
 #include "tests/support/window_driver.h"
 #include "ui/graph/graph_window.h"
 #include "ui/main/main_window.h"
-#include "ui/main/measurement_controller.h"
+#include "measurement/measurement_controller.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "app/unsaved_sessions_dialog.h"
 #include "core/data_file.h"
 #include "core/marker_file.h"
-#include "core/session_journal.h"
+#include "core/journal/session_journal.h"
 #include "core/utf8_path.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/window_driver.h"

@@ -5,7 +5,7 @@
 #include "data_file_test_fixture.h"
 
 #include "core/data_file_reader.h"
-#include "core/session_journal.h"
+#include "core/journal/session_journal.h"
 #include "core/utf8_path.h"
 
 #include <cerrno>

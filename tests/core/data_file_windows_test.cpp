@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The data file and the session journal on Windows: system error codes, files other programs
 // hold, read-only files, replacing an existing file.
-#include "core/session_journal.h"
+#include "core/journal/session_journal.h"
 #include "core/utf8_path.h"
 #include "data_file_test_fixture.h"
 

@@ -6,10 +6,11 @@
 #include "core/acquisition.h"
 #include "core/data_file.h"
 #include "core/file_system.h"
-#include "core/session_journal.h"
+#include "core/journal/session_journal.h"
 #include "core/time_stamp.h"
 #include "core/utf8_path.h"
 #include "file_holder.h"
+#include "measurement/journal_name.h"
 #include "serial/serial_link.h"
 #include "signal_watcher.h"
 #include "status_line.h"
@@ -170,8 +171,8 @@ struct Recorder::Private {
     // a kill or a power cut between checkpoints loses no more than that.
     SessionJournal journal;
     QString journalPath;
-    bool journalBesideOutput = false; // then the finished journal becomes the output
-    qint64 journaled = 0;             // readings handed to the journal
+    bool journalBesideOutput = false;     // then the finished journal becomes the output
+    qint64 journaled = 0;                 // readings handed to the journal
     std::uint64_t journalResumptions = 0; // seen and said
     // The file the saves wrote: a different one at the output's name later is not ours.
     SaveClaim claim;
@@ -648,19 +649,18 @@ int Recorder::run() {
     // The journal goes beside a regular output, named so that no other process's journal
     // has its name (the process id), and nowhere near a device or a pipe.
     const QFileInfo outputFile(d->options.output);
-    const QString started =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    const QString process = QString::number(QCoreApplication::applicationPid());
-    const QString besideName =
-        QStringLiteral("%1.journal-%2-%3.csv").arg(outputFile.completeBaseName(), started, process);
+    const QDateTime started = QDateTime::currentDateTime();
+    const QString process = QStringLiteral("-%1").arg(QCoreApplication::applicationPid());
+    const QString besideName = journalFileName(
+        outputFile.completeBaseName() + QStringLiteral(".journal-"), started, process);
     const bool nameFits = besideName.toUtf8().size() <= longestFileName;
     d->journalBesideOutput = !d->outputIsStream && nameFits;
     if (d->journalBesideOutput) {
         d->journalPath = outputFile.absoluteDir().filePath(besideName);
     } else {
-        d->journalPath =
-            QDir(QDir::tempPath())
-                .filePath(QStringLiteral("kiru-record.journal-%1-%2.csv").arg(started, process));
+        d->journalPath = QDir(QDir::tempPath())
+                             .filePath(journalFileName(QStringLiteral("kiru-record.journal-"),
+                                                       started, process));
         d->print(QStringLiteral("kiru-record: %1; the journal goes to the temporary folder")
                      .arg(d->outputIsStream
                               ? QStringLiteral("the output is not a regular file")

@@ -4,10 +4,9 @@
 
 #include "core/data_file.h"
 #include "core/marker_file.h"
-#include "core/session_journal.h"
 #include "field_display.h"
 #include "graph_commands.h"
-#include "measurement_controller.h"
+#include "measurement/measurement_controller.h"
 #include "serial/serial_link.h"
 #include "ui/error/error_report.h"
 #include "ui/graph/chart_tools.h"
@@ -104,9 +103,20 @@ QString storeFullMessage() {
 MainWindow::MainWindow(QWidget* parent) : MainWindow(makeSaveFileDialogProvider(), parent) {}
 
 MainWindow::MainWindow(SaveFileNameProvider askFileName, QWidget* parent)
+    : MainWindow(std::make_unique<MeasurementController>(), nullptr, std::move(askFileName),
+                 parent) {}
+
+MainWindow::MainWindow(MeasurementController& measurement, SaveFileNameProvider askFileName,
+                       QWidget* parent)
+    : MainWindow(nullptr, &measurement, std::move(askFileName), parent) {}
+
+MainWindow::MainWindow(std::unique_ptr<MeasurementController> own,
+                       MeasurementController* measurement, SaveFileNameProvider askFileName,
+                       QWidget* parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::MainWindow>()),
-      m_link(std::make_unique<SerialLink>()), m_graph(std::make_unique<GraphCommands>()),
-      m_askFileName(std::move(askFileName)), m_startStamp(currentTimeOfDay()) {
+      m_ownMeasurement(std::move(own)),
+      m_measurement(m_ownMeasurement ? m_ownMeasurement.get() : measurement),
+      m_graph(std::make_unique<GraphCommands>()), m_askFileName(std::move(askFileName)) {
     m_ui->setupUi(this);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     applyFieldLook();
@@ -114,13 +124,17 @@ MainWindow::MainWindow(SaveFileNameProvider askFileName, QWidget* parent)
     m_display = std::make_unique<FieldDisplay>(
         ReadingFields{m_ui->rawChunkEdit, m_ui->distanceEdit, m_ui->millisecondsEdit,
                       m_ui->secondsEdit, m_ui->minutesEdit, m_ui->hoursEdit, m_ui->timeTextEdit});
-    m_measurement = std::make_unique<MeasurementController>(*m_link, *m_display, *m_graph);
-    m_measurement->setParent(this);
+    if (m_ownMeasurement) {
+        m_ownMeasurement->setParent(this);
+    }
+    m_measurement->setDisplay(m_display.get());
+    m_measurement->setChart(m_graph.get());
+    m_measurement->setHandlerGuard(
+        [](const std::function<void()>& tick) { ErrorReport::guard(tick); });
 
     // Connected only now, so that building the window runs none of the slider handlers.
     connectCommands();
 
-    m_endStamp = m_startStamp;
     resize(panelSize.width(), panelSize.height() + menuBar()->sizeHint().height());
 
     m_distanceTextColour = m_ui->distanceEdit->palette().color(QPalette::Text);
@@ -139,14 +153,25 @@ MainWindow::MainWindow(SaveFileNameProvider askFileName, QWidget* parent)
     });
 }
 
+const TimeOfDay& MainWindow::startStamp() const {
+    return m_measurement->programStart();
+}
+
 void MainWindow::setSessionFolder(const QString& folder) {
-    m_measurement->enableJournal(folder, m_startStamp);
+    m_measurement->enableJournal(folder);
 }
 
 MainWindow::~MainWindow() {
     ErrorReport::setBeforeAbort({});
-    // The measurement refers to the link, the fields and the graph: it goes first.
-    m_measurement.reset();
+    // The measurement refers to the fields and the graph: its own goes first, another one
+    // shows and plots nowhere from now on.
+    if (m_ownMeasurement) {
+        m_ownMeasurement.reset();
+    } else {
+        m_measurement->setDisplay(nullptr);
+        m_measurement->setChart(nullptr);
+        m_measurement->setHandlerGuard({});
+    }
 }
 
 void MainWindow::attachWindows(GraphWindow* graph, HelpWindow* help) {
@@ -166,7 +191,7 @@ void MainWindow::attachWindows(GraphWindow* graph, HelpWindow* help) {
     // A file of readings saved from the chart carries the start line of the data file
     // and the time of its save, as "Save data to file" writes them.
     graph->tools().setSaveStamps([this](std::size_t) {
-        return std::pair{m_startStamp, currentTimeOfDay()};
+        return std::pair{m_measurement->programStart(), currentTimeOfDay()};
     });
     // The journal keeps the markers too, so that recovery brings them back.
     connect(&graph->tools(), &ChartTools::markersChanged, this, guarded([this](std::size_t) {
@@ -250,7 +275,7 @@ void MainWindow::connectCommands() {
     connect(ui.smoothingSlider, &QSlider::valueChanged, this,
             guarded([this](int level) { setSmoothingLevel(level); }));
 
-    connect(m_measurement.get(), &MeasurementController::storeFull, this,
+    connect(m_measurement, &MeasurementController::storeFull, this,
             guarded([this](auto&&...) { reportStoreFull(); }));
 }
 
@@ -283,12 +308,7 @@ void MainWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void MainWindow::setUpPortAndStart() {
-    if (auto chosen = SerialSetupDialog::ask(m_link->settings(), this)) {
-        m_link->close();
-        m_link->setSettings(*chosen);
-    }
-    m_link->open(); // a failure leaves the timer as it was
-    m_measurement->run();
+    m_measurement->reconnect(SerialSetupDialog::ask(m_measurement->link()->settings(), this));
 }
 
 void MainWindow::saveData() {
@@ -296,52 +316,12 @@ void MainWindow::saveData() {
     if (!path) {
         return;
     }
-    m_endStamp = currentTimeOfDay();
     const std::string output = path->toStdString();
-    bool journalFreed = false;
-    try {
-        // On a disk too full for the data file beside the session's journal of the same
-        // readings, the journal gives up its room and the save is tried once more.
-        saveUsingJournalRoom(
-            [&] { writeDataFile(output, m_measurement->store(), m_startStamp, m_endStamp); },
-            [&] { return journalFreed = m_measurement->freeJournalRoomFor(output); });
-    } catch (const DataFileError& error) {
-        // The box names the path and why; the next ask proposes the same path, to try again.
-        if (!journalFreed) {
-            throw DataFileError(describeFailedSave(output, error), error.systemCode());
-        }
-        const bool journalBack = m_measurement->restoreJournal();
-        throw DataFileError(
-            describeFailedSave(output, error) +
-                "\nThe data file does not fit on the disk even with the room of the session "
-                "journal given to it. " +
-                (journalBack ? "Nothing is lost: every reading is still in memory, and the session "
-                               "journal is written again. Free some room on the disk or save to "
-                               "another one."
-                             : "Every reading is still in memory, but the session journal could "
-                               "not be written again: save to another disk before closing the "
-                               "panel."),
-            error.systemCode());
-    }
-    m_measurement->markSaved();
+    m_measurement->save(output);
     if (m_askFileName.saved) {
         m_askFileName.saved(*path); // proposed again only once a file was written there
     }
-    saveMarkersBeside(output);
-}
-
-// The markers go to NAME.markers.csv beside the data file, written as safely; a save without
-// markers removes that of an earlier recording there. A stream (a pipe, a device) has none.
-void MainWindow::saveMarkersBeside(const std::string& output) {
-    const std::string markerFile = markerFileNameFor(output);
-    try {
-        if (checkDataFileTarget(output) != DataFileTarget::Stream)
-            writeMarkerFile(markerFile, m_graph->markers());
-    } catch (const DataFileError& error) {
-        throw DataFileError("The readings are saved, but their markers could not be written to " +
-                                markerFile + ": " + error.what(),
-                            error.systemCode());
-    }
+    MeasurementController::saveMarkersBeside(output, m_graph->markers());
 }
 
 void MainWindow::toggleMeasurement() {
@@ -414,10 +394,11 @@ void MainWindow::showLiveState() {
 
     const QLocale locale;
     const SampleStore& store = m_measurement->store();
-    const QString port = m_link->portPath();
+    const SerialLink& link = *m_measurement->link();
+    const QString port = link.portPath();
     const qint64 silentMs = m_measurement->msSinceLastReading();
     const bool running = m_measurement->isRunning();
-    const bool gone = m_link->deviceGone();
+    const bool gone = link.deviceGone();
     const bool silent = running && silentMs > 2 * m_measurement->periodMs() + 1000;
 
     QStringList lines;
@@ -430,7 +411,7 @@ void MainWindow::showLiveState() {
         lines << QStringLiteral("Port %1 is open.").arg(port);
     }
     // A line error, or another device at the path while the right one is gone.
-    if (const QString error = m_link->lastError();
+    if (const QString error = link.lastError();
         !port.isEmpty() && !error.isEmpty() &&
         !error.startsWith(QStringLiteral("The device is gone"))) {
         lines << error;

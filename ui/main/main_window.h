@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
-// The control panel: reading fields, buttons, sliders and menu for every command. Owns the
-// serial link, the measurement (timer, store, tick) and the save dialog.
+// The control panel: reading fields, buttons, sliders and menu for every command. Shows the
+// measurement (link, timer, store, journal: measurement/) and sends it the commands; asks for
+// the data file's name.
 
 #include "core/time_stamp.h"
 #include "ui/file_dialog/save_file_dialog.h"
@@ -10,7 +11,6 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <memory>
-#include <string>
 
 namespace Ui {
 class MainWindow;
@@ -23,12 +23,15 @@ class GraphCommands;
 class GraphWindow;
 class HelpWindow;
 class MeasurementController;
-class SerialLink;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // Takes the start stamp; the sample store starts empty.
+    // The panel of measurement, which must outlive it; the data file's name is asked from
+    // askFileName.
+    MainWindow(MeasurementController& measurement, SaveFileNameProvider askFileName,
+               QWidget* parent = nullptr);
+    // With a measurement of its own (which takes the start stamp; its store starts empty).
     explicit MainWindow(QWidget* parent = nullptr);
     // As above, with the data file's name asked from askFileName instead of the save dialog.
     explicit MainWindow(SaveFileNameProvider askFileName, QWidget* parent = nullptr);
@@ -38,7 +41,7 @@ public:
     // shown by its menu item. Either may be null.
     void attachWindows(GraphWindow* graph, HelpWindow* help);
 
-    const TimeOfDay& startStamp() const { return m_startStamp; }
+    const TimeOfDay& startStamp() const;
 
     // Journals every stored reading into folder (one file per session), so that a crash
     // loses at most a second of them. An empty folder stops journaling.
@@ -53,13 +56,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    MainWindow(std::unique_ptr<MeasurementController> own, MeasurementController* measurement,
+               SaveFileNameProvider askFileName, QWidget* parent);
     void applyFieldLook();
     void connectCommands();
     void placeAtScreenCentre();
 
     void setUpPortAndStart();
     void saveData();
-    void saveMarkersBeside(const std::string& output);
     void toggleMeasurement();
     void showGraph();
     void clearGraph();
@@ -75,14 +79,12 @@ private:
     void showLiveState();
 
     std::unique_ptr<Ui::MainWindow> m_ui;
-    std::unique_ptr<SerialLink> m_link;
+    std::unique_ptr<MeasurementController> m_ownMeasurement;
+    MeasurementController* m_measurement;
     std::unique_ptr<FieldDisplay> m_display;
     std::unique_ptr<GraphCommands> m_graph;
-    std::unique_ptr<MeasurementController> m_measurement;
     HelpWindow* m_help = nullptr;
     SaveFileNameProvider m_askFileName;
-    TimeOfDay m_startStamp;
-    TimeOfDay m_endStamp;
     bool m_placed = false;
     QTimer* m_liveStateTimer = nullptr;
     bool m_distanceMuted = false;

@@ -11,7 +11,7 @@
 #include "tests/support/window_driver.h"
 #include "ui/error/station_application.h"
 #include "ui/main/main_window.h"
-#include "ui/main/measurement_controller.h"
+#include "measurement/measurement_controller.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

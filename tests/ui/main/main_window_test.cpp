@@ -8,7 +8,7 @@
 #include "ui/main/main_window.h"
 #include "core/marker_file.h"
 #include "ui/graph/chart_tools.h"
-#include "ui/main/measurement_controller.h"
+#include "measurement/measurement_controller.h"
 
 #include <QAction>
 #include <QFile>

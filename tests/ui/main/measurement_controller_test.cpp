@@ -4,7 +4,7 @@
 #include "tests/support/window_driver.h"
 #include "ui/graph/graph_window.h"
 #include "ui/main/graph_commands.h"
-#include "ui/main/measurement_controller.h"
+#include "measurement/measurement_controller.h"
 
 #include "core/marker_file.h"
 #include "core/utf8_path.h"

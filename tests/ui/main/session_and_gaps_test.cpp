@@ -3,7 +3,7 @@
 // Nothing lost, no hole unseen: the journal behind the panel, a Start that takes no stale
 // reading, and the panel's state while the device is gone or silent.
 #include "core/data_file.h"
-#include "core/session_journal.h"
+#include "core/journal/session_journal.h"
 #include "core/utf8_path.h"
 #include "serial/serial_link.h"
 #include "tests/support/full_disk.h"
@@ -14,7 +14,7 @@
 #include "ui/main/field_display.h"
 #include "ui/main/graph_commands.h"
 #include "ui/main/main_window.h"
-#include "ui/main/measurement_controller.h"
+#include "measurement/measurement_controller.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,7 +3,7 @@
 // The session journal: the data file's layout written as readings come, what a kill leaves,
 // and a failing disk that never reaches the caller.
 #include "core/data_file.h"
-#include "core/session_journal.h"
+#include "core/journal/session_journal.h"
 #include "tests/support/full_disk.h"
 
 #include <gtest/gtest.h>

@@ -12,15 +12,15 @@
 // at every interval, going on from the last row the disk holds, so that the journal resumes
 // as soon as the disk takes it again, without a hole and without a row twice (see health()).
 
-#include "data_file.h"
-#include "time_stamp.h"
+#include "core/data_file.h"
+#include "core/time_stamp.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -179,140 +179,5 @@ private:
 
     std::thread m_writer;
 };
-
-// What a journal file holds.
-struct JournalContent {
-    TimeOfDay programStart;
-    std::optional<TimeOfDay> end; // set when the session ended cleanly
-    std::vector<std::int32_t> sensorTimes;
-    std::vector<std::int32_t> distances;
-    std::uint64_t unreadableBytes = 0; // of damaged rows, and of a torn last row
-};
-
-// Reads a journal into memory (see JournalReader). nullopt when the file cannot be read or
-// does not start with the data file's three lines.
-std::optional<JournalContent> readJournal(const std::filesystem::path& path);
-
-// Told how far a long read is: bytes done and the file's size; false asks to stop.
-using JournalProgress = std::function<bool(std::uintmax_t done, std::uintmax_t total)>;
-
-// A stop asked for through JournalProgress.
-class JournalReadCancelled : public DataFileError {
-public:
-    JournalReadCancelled();
-};
-
-// Reads a journal's rows one at a time, in blocks of a fixed size whatever the file's size.
-// The head is read first, so that a file that is not a journal is refused before anything
-// else of it is read. A row is taken when it is exactly what the writer formats for its
-// number; after a damaged row, the next row that parses with a number that the damaged bytes
-// can account for is taken and the rows go on from there (rows lost in the damage are left
-// out, the following ones renumbered by the save). A torn last row is left out. Bytes left
-// out are counted.
-class JournalReader : public DataFileRows {
-public:
-    JournalReader() = default;
-    ~JournalReader() override;
-    JournalReader(const JournalReader&) = delete;
-    JournalReader& operator=(const JournalReader&) = delete;
-
-    // Opens path and reads its head: false when it cannot be read or is not a journal.
-    bool open(const std::filesystem::path& path);
-    const TimeOfDay& programStart() const { return m_programStart; }
-    const std::optional<TimeOfDay>& end() const { return m_end; }
-    std::uintmax_t size() const { return m_size; }
-    void setProgress(JournalProgress progress) { m_progress = std::move(progress); }
-
-    // From the first row again.
-    void rewind() override;
-    // Throws DataFileError where the file cannot be read on, JournalReadCancelled where the
-    // progress asked to stop.
-    bool next(std::int32_t& sensorTimeMs, std::int32_t& distance) override;
-    // Since the last rewind (or open): bytes left out.
-    std::uint64_t unreadableBytes() const { return m_unreadable; }
-    // Since the last rewind (or open): rows taken.
-    std::uint64_t rowsRead() const { return m_rowsRead; }
-
-private:
-    bool nextLine(std::string_view& line, bool& complete);
-    bool fill();
-
-    std::FILE* m_file = nullptr;
-    TimeOfDay m_programStart;
-    std::optional<TimeOfDay> m_end;
-    std::uintmax_t m_size = 0;
-    long m_rowsOffset = 0;
-    JournalProgress m_progress;
-
-    std::string m_buffer;
-    std::size_t m_position = 0;
-    std::uintmax_t m_consumed = 0; // bytes of the file read into the buffer
-    bool m_atEnd = false;
-    bool m_inLongLine = false;
-    std::uint64_t m_lastNumber = 0;
-    bool m_inSync = true;
-    std::uint64_t m_skippedSinceRow = 0;
-    std::uint64_t m_unreadable = 0;
-    std::uint64_t m_rowsRead = 0;
-    std::string m_expected;
-};
-
-// What the recovery question tells of a journal, from one pass over it.
-struct JournalSummary {
-    TimeOfDay programStart;
-    std::optional<TimeOfDay> end;
-    std::uint64_t readings = 0;
-    std::uint64_t unreadableBytes = 0;
-    std::int32_t firstSensorTimeMs = 0; // of the first and last readings, where there are any
-    std::int32_t lastSensorTimeMs = 0;
-    std::uintmax_t sizeBytes = 0;
-};
-
-// Reads the journal through once without keeping its rows; nullopt when it is not a journal.
-// Throws JournalReadCancelled where progress asked to stop, DataFileError where it cannot be
-// read on.
-std::optional<JournalSummary> summarizeJournal(const std::filesystem::path& path,
-                                               const JournalProgress& progress = {});
-
-// Writes the journal's readings as a data file at output (a save's rules: see writeDataFile),
-// with the journal's "Start time" and the given end stamp, without holding them in memory.
-// Returns the number of readings written and the bytes left out; throws DataFileError
-// (JournalReadCancelled where progress asked to stop), or where the journal is not one.
-struct JournalSaved {
-    std::uint64_t readings = 0;
-    std::uint64_t unreadableBytes = 0;
-};
-JournalSaved saveJournalAsDataFile(const std::filesystem::path& journal, const std::string& output,
-                                   const TimeOfDay& end, const JournalProgress& progress = {},
-                                   const SaveClaim& claim = {});
-
-// A save of readings that a journal of this process holds as well, on a disk that may lack
-// the room for both: runs save(); where it fails for lack of space ("Disk Full") and
-// freeJournalRoom() frees the journal's room (see journalRoomServes), runs save() once more.
-// The failure that ends it is thrown on. True where the journal's room was taken.
-bool saveUsingJournalRoom(const std::function<void()>& save,
-                          const std::function<bool()>& freeJournalRoom);
-
-// Whether removing the journal gives a save to output room: it is there, on the file system
-// the output goes to (output taken as UTF-8, as writeDataFile takes it).
-bool journalRoomServes(const std::filesystem::path& journal, const std::string& output);
-
-// Whether another process holds the journal's lock: a running session's journal.
-bool journalInUse(const std::filesystem::path& path);
-
-// True when the journal's "End time" line is complete; reads only the head of the file.
-bool journalEndedCleanly(const std::filesystem::path& path);
-
-// Completes the blank "End time" line of a journal (after its readings were saved
-// elsewhere); false when the file could not be changed.
-bool markJournalEnded(const std::filesystem::path& path, const TimeOfDay& end);
-
-// The journals in folder (its "*.csv" files), newest first: their names are their start times.
-std::vector<std::filesystem::path> listJournals(const std::filesystem::path& folder);
-
-// Removes cleanly ended journals beyond the newest keepCount, and older ones while all of them
-// together take more than keepBytes. A journal that did not end cleanly is never removed here.
-void pruneJournals(const std::filesystem::path& folder, std::size_t keepCount,
-                   std::uintmax_t keepBytes);
 
 } // namespace kiru

@@ -2,10 +2,11 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "measurement_controller.h"
 
-#include "core/session_journal.h"
+#include "core/data_file.h"
+#include "core/journal/session_journal.h"
 #include "core/utf8_path.h"
-#include "graph_commands.h"
-#include "ui/error/error_report.h"
+#include "journal_name.h"
+#include "serial/serial_link.h"
 
 #include <QDir>
 #include <QLocale>
@@ -15,15 +16,32 @@
 
 namespace kiru {
 
+MeasurementController::MeasurementController(std::int32_t capacity, QObject* parent)
+    : MeasurementController(std::make_unique<SerialLink>(), nullptr, capacity, parent) {}
+
 MeasurementController::MeasurementController(SerialSource& source, DisplaySink& display,
-                                             GraphCommands& graph, std::int32_t capacity,
+                                             MeasurementChart& graph, std::int32_t capacity,
                                              QObject* parent)
-    : QObject(parent), m_graph(graph), m_store(std::make_unique<SampleStore>(capacity)),
-      m_acquisition(source, display, graph, *m_store), m_acquisitionTimer(this) {
+    : MeasurementController(nullptr, &source, capacity, parent) {
+    m_display.target = &display;
+    m_chart.target = &graph;
+}
+
+MeasurementController::MeasurementController(std::unique_ptr<SerialLink> link, SerialSource* source,
+                                             std::int32_t capacity, QObject* parent)
+    : QObject(parent), m_ownLink(std::move(link)), m_store(std::make_unique<SampleStore>(capacity)),
+      m_acquisition(source ? *source : *m_ownLink, m_display, m_chart, *m_store),
+      m_acquisitionTimer(this), m_programStart(currentTimeOfDay()) {
     m_acquisitionTimer.setObjectName(QStringLiteral("acquisitionTimer"));
     m_acquisitionTimer.setTimerType(Qt::PreciseTimer);
     m_acquisitionTimer.setInterval(defaultPeriodMs);
-    connect(&m_acquisitionTimer, &QTimer::timeout, this, guarded([this](auto&&...) { tick(); }));
+    connect(&m_acquisitionTimer, &QTimer::timeout, this, [this] {
+        if (m_guard) {
+            m_guard([this] { tick(); });
+        } else {
+            tick();
+        }
+    });
 }
 
 MeasurementController::~MeasurementController() {
@@ -40,6 +58,56 @@ MeasurementController::~MeasurementController() {
     }
 }
 
+void MeasurementController::ForwardedDisplay::setRawChunkText(const std::string& text) {
+    if (target)
+        target->setRawChunkText(text);
+}
+
+void MeasurementController::ForwardedDisplay::setDistanceText(const std::string& text) {
+    if (target)
+        target->setDistanceText(text);
+}
+
+void MeasurementController::ForwardedDisplay::setMillisecondsText(const std::string& text) {
+    if (target)
+        target->setMillisecondsText(text);
+}
+
+void MeasurementController::ForwardedDisplay::setSecondsText(const std::string& text) {
+    if (target)
+        target->setSecondsText(text);
+}
+
+void MeasurementController::ForwardedDisplay::setMinutesText(const std::string& text) {
+    if (target)
+        target->setMinutesText(text);
+}
+
+void MeasurementController::ForwardedDisplay::setHoursText(const std::string& text) {
+    if (target)
+        target->setHoursText(text);
+}
+
+void MeasurementController::ForwardedDisplay::setTimeText(const std::string& text) {
+    if (target)
+        target->setTimeText(text);
+}
+
+void MeasurementController::ForwardedChart::addPoint(double x, double y) {
+    if (target)
+        target->addPoint(x, y);
+}
+
+void MeasurementController::ForwardedChart::restartMeasurement() {
+    if (target)
+        target->restartMeasurement();
+}
+
+void MeasurementController::ForwardedChart::clearGraph(int yScale) {
+    if (target)
+        target->clearGraph(yScale);
+}
+
 void MeasurementController::run() {
     if (!m_acquisitionTimer.isActive()) {
         m_acquisitionTimer.start();
@@ -52,7 +120,7 @@ void MeasurementController::start() {
     m_savedCount = 0;
     m_sessionStart = QDateTime::currentDateTime();
     m_acquisition.resetOnStart();
-    m_graph.restartMeasurement();
+    m_chart.restartMeasurement();
     m_rejected = 0;
     m_acquisitionTimer.start();
     m_sinceReading.start();
@@ -71,7 +139,63 @@ void MeasurementController::clear(int yScale) {
     m_savedCount = 0;
     m_sessionStart = QDateTime::currentDateTime();
     m_acquisition.resetOnClear();
-    m_graph.clearGraph(yScale);
+    m_chart.clearGraph(yScale);
+}
+
+void MeasurementController::reconnect(const std::optional<SerialSettings>& settings) {
+    if (!m_ownLink) {
+        return;
+    }
+    if (settings) {
+        m_ownLink->close();
+        m_ownLink->setSettings(*settings);
+    }
+    m_ownLink->open(); // a failure leaves the timer as it was
+    run();
+}
+
+void MeasurementController::save(const std::string& output) {
+    const TimeOfDay end = currentTimeOfDay();
+    bool journalFreed = false;
+    try {
+        // On a disk too full for the data file beside the session's journal of the same
+        // readings, the journal gives up its room and the save is tried once more.
+        saveUsingJournalRoom([&] { writeDataFile(output, *m_store, m_programStart, end); },
+                             [&] { return journalFreed = freeJournalRoomFor(output); });
+    } catch (const DataFileError& error) {
+        // The box names the path and why; the next ask proposes the same path, to try again.
+        if (!journalFreed) {
+            throw DataFileError(describeFailedSave(output, error), error.systemCode());
+        }
+        const bool journalBack = restoreJournal();
+        throw DataFileError(
+            describeFailedSave(output, error) +
+                "\nThe data file does not fit on the disk even with the room of the session "
+                "journal given to it. " +
+                (journalBack ? "Nothing is lost: every reading is still in memory, and the session "
+                               "journal is written again. Free some room on the disk or save to "
+                               "another one."
+                             : "Every reading is still in memory, but the session journal could "
+                               "not be written again: save to another disk before closing the "
+                               "panel."),
+            error.systemCode());
+    }
+    markSaved();
+}
+
+// The markers go to NAME.markers.csv beside the data file, written as safely; a save without
+// markers removes that of an earlier recording there. A stream (a pipe, a device) has none.
+void MeasurementController::saveMarkersBeside(const std::string& output,
+                                              const std::vector<Marker>& markers) {
+    const std::string markerFile = markerFileNameFor(output);
+    try {
+        if (checkDataFileTarget(output) != DataFileTarget::Stream)
+            writeMarkerFile(markerFile, markers);
+    } catch (const DataFileError& error) {
+        throw DataFileError("The readings are saved, but their markers could not be written to " +
+                                markerFile + ": " + error.what(),
+                            error.systemCode());
+    }
 }
 
 void MeasurementController::enableJournal(const QString& folder, const TimeOfDay& programStart) {
@@ -248,13 +372,14 @@ void MeasurementController::journalReadings(std::int32_t count) {
         // number. Nothing here touches the disk: the writer creates the file.
         const QDateTime start =
             m_sessionStart.isValid() ? m_sessionStart : QDateTime::currentDateTime();
-        const QString base = start.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+        const QString base = journalFileName({}, start);
         m_journalNameClash = base == m_lastJournalBase ? m_journalNameClash + 1 : 1;
         m_lastJournalBase = base;
-        const QString name = m_journalNameClash == 1
-                                 ? base
-                                 : QStringLiteral("%1_%2").arg(base).arg(m_journalNameClash);
-        m_journalPath = QDir(m_journalFolder).filePath(name + QStringLiteral(".csv"));
+        const QString name =
+            m_journalNameClash == 1
+                ? base
+                : journalFileName({}, start, QStringLiteral("_%1").arg(m_journalNameClash));
+        m_journalPath = QDir(m_journalFolder).filePath(name);
         m_sessionStart = QDateTime();
         m_journalFirst = m_store->sensorTimes().size() - static_cast<std::size_t>(count);
         m_journal->beginSession(utf8Path(m_journalPath.toStdString()), m_programStart);

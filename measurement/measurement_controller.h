@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
-// The running measurement: the acquisition timer, the sample store and the tick, with the
-// Start, Stop and Clear GRAPH resets. Knows nothing of buttons and captions.
+// The running measurement: the serial link, the acquisition timer, the sample store and the
+// tick, the session journal, with the rules of Start, Stop, Clear GRAPH, reconnecting and
+// saving. Knows nothing of windows, buttons and captions: the windows show what it holds and
+// send it commands, and it runs as well without them (kiru-record's way, the tests').
 
 #include "core/acquisition.h"
 #include "core/marker_file.h"
 #include "core/sample_store.h"
 #include "core/time_stamp.h"
+#include "measurement_chart.h"
+#include "serial/serial_settings.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -16,6 +20,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,7 +28,7 @@
 
 namespace kiru {
 
-class GraphCommands;
+class SerialLink;
 class SessionJournal;
 
 class MeasurementController : public QObject {
@@ -31,10 +36,30 @@ class MeasurementController : public QObject {
 public:
     static constexpr int defaultPeriodMs = 330;
 
-    MeasurementController(SerialSource& source, DisplaySink& display, GraphCommands& graph,
+    // The station's measurement: reads a serial link of its own; shows and plots nothing
+    // until a display and a chart are attached. The program's start stamp is taken now.
+    explicit MeasurementController(std::int32_t capacity = SampleStore::defaultCapacity,
+                                   QObject* parent = nullptr);
+    // A measurement of another source, shown in display and plotted in graph.
+    MeasurementController(SerialSource& source, DisplaySink& display, MeasurementChart& graph,
                           std::int32_t capacity = SampleStore::defaultCapacity,
                           QObject* parent = nullptr);
     ~MeasurementController() override;
+
+    // The link read by the station's measurement; null for another source.
+    SerialLink* link() { return m_ownLink.get(); }
+    const SerialLink* link() const { return m_ownLink.get(); }
+    // Where the tick's texts and points go from now on; null for nowhere.
+    void setDisplay(DisplaySink* display) { m_display.target = display; }
+    void setChart(MeasurementChart* chart) { m_chart.target = chart; }
+
+    // The stamp of the program's start: the "Start time" of every data file and journal.
+    const TimeOfDay& programStart() const { return m_programStart; }
+
+    // Runs each tick inside guard (the windows' error report), so that an exception of a tick
+    // reaches the user as every other; without one a tick runs bare.
+    using HandlerGuard = std::function<void(const std::function<void()>&)>;
+    void setHandlerGuard(HandlerGuard guard) { m_guard = std::move(guard); }
 
     bool isRunning() const { return m_acquisitionTimer.isActive(); }
     // Lets the ticks run (or go on running) without resetting anything.
@@ -44,6 +69,20 @@ public:
     void stop();
     // Empties the store and the graph; a running measurement goes on into them.
     void clear(int yScale);
+    // The port set up anew: closed and given settings where there are any, opened (a
+    // failure throws SerialError and leaves the measurement as it was), and the ticks run.
+    void reconnect(const std::optional<SerialSettings>& settings);
+
+    // Writes every stored reading to the data file output (UTF-8) with the program's start
+    // and the time of saving. On a disk too full for it beside the session's journal of the
+    // same readings, the journal gives up its room and the save is tried once more. Throws
+    // DataFileError naming the path and why (and, where the journal's room did not suffice,
+    // whether the journal is written again); the readings stay in the store either way.
+    void save(const std::string& output);
+    // The markers go to NAME.markers.csv beside a saved data file, written as safely; a save
+    // without markers removes that of an earlier recording there. A stream (a pipe, a
+    // device) has none. Throws DataFileError.
+    static void saveMarkersBeside(const std::string& output, const std::vector<Marker>& markers);
 
     void setPeriodMs(int ms);
     void setSmoothingLevel(int level);
@@ -60,6 +99,8 @@ public:
     // with programStart in its "Start time" line. Ends the current session at destruction.
     // An empty folder ends the journal.
     void enableJournal(const QString& folder, const TimeOfDay& programStart);
+    // As above, with the program's start stamp.
+    void enableJournal(const QString& folder) { enableJournal(folder, m_programStart); }
     // The journal's disk failure not yet shown, once.
     std::optional<QString> takeJournalError();
     // The journal of the current session, empty before its first reading: the file created
@@ -117,6 +158,26 @@ signals:
     void storeFull();
 
 private:
+    // The tick's texts and points go through these, to a window or nowhere.
+    struct ForwardedDisplay : DisplaySink {
+        DisplaySink* target = nullptr;
+        void setRawChunkText(const std::string& text) override;
+        void setDistanceText(const std::string& text) override;
+        void setMillisecondsText(const std::string& text) override;
+        void setSecondsText(const std::string& text) override;
+        void setMinutesText(const std::string& text) override;
+        void setHoursText(const std::string& text) override;
+        void setTimeText(const std::string& text) override;
+    };
+    struct ForwardedChart : MeasurementChart {
+        MeasurementChart* target = nullptr;
+        void addPoint(double x, double y) override;
+        void restartMeasurement() override;
+        void clearGraph(int yScale) override;
+    };
+
+    MeasurementController(std::unique_ptr<SerialLink> link, SerialSource* source,
+                          std::int32_t capacity, QObject* parent);
     void tick();
     // Journals the readings the last tick stored.
     void journalReadings(std::int32_t count);
@@ -124,7 +185,10 @@ private:
     // Start and Clear GRAPH: a session with readings not saved keeps its journal "not saved".
     void leaveJournalSession();
 
-    GraphCommands& m_graph;
+    std::unique_ptr<SerialLink> m_ownLink;
+    ForwardedDisplay m_display;
+    ForwardedChart m_chart;
+    HandlerGuard m_guard;
     std::unique_ptr<SampleStore> m_store;
     Acquisition m_acquisition;
     QTimer m_acquisitionTimer;
