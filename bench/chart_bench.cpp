@@ -251,7 +251,8 @@ void speedPass(const std::vector<double>& values) {
     kiru::GraphWindow window;
     prepare(window);
     window.setStoredRows([&] {
-        return kiru::ReadingRows{std::span(times).first(stored), std::span(distances).first(stored)};
+        return kiru::ReadingRows{std::span(times).first(stored),
+                                 std::span(distances).first(stored)};
     });
     for (std::size_t i = 0; i < kStore; ++i)
         window.addPoint(static_cast<double>(i), values[i]);

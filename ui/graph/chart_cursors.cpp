@@ -482,8 +482,7 @@ void ChartCursors::paint(QPainter& painter, bool overlays) const {
         if (!inPlot(x, plot))
             continue;
         const int pixel = static_cast<int>(std::lround(x));
-        drawLine(painter,
-                 QRect(pixel - kLineWidth / 2, lines.top(), kLineWidth, lines.height()),
+        drawLine(painter, QRect(pixel - kLineWidth / 2, lines.top(), kLineWidth, lines.height()),
                  cursor);
     }
     if (overlays && !m_box->isHidden())

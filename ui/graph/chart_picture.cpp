@@ -4,8 +4,8 @@
 
 #include "core/file_system.h"
 #include "ui/graph/chart_context.h"
-#include "ui/graph/chart_speed.h"
 #include "ui/graph/chart_keys.h"
+#include "ui/graph/chart_speed.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -154,8 +154,8 @@ void ChartReadout::update(QRect avoid) {
     m_shown.reset();
     const std::optional<QPoint>& pointer = m_context.pointer;
     const auto inside = [&](QRect plot) {
-        return plot.adjusted(-kPlotInnerMargin, -kPlotInnerMargin, kPlotInnerMargin,
-                             kPlotInnerMargin)
+        return plot
+            .adjusted(-kPlotInnerMargin, -kPlotInnerMargin, kPlotInnerMargin, kPlotInnerMargin)
             .contains(*pointer);
     };
     if (pointer && (inside(m_context.plotRect()) ||
@@ -187,8 +187,8 @@ void ChartReadout::paint(QPainter& painter) const {
     const QPoint at = pixelOf(*m_pictured);
     m_mark->render(&painter, at - QPoint(4, 4), QRegion(), flags);
     // The box keeps the text and size it was last shown with, hidden or not.
-    m_label->render(&painter, readoutPlace(at, m_label->size(), plotOf(*m_pictured), {}),
-                    QRegion(), flags);
+    m_label->render(&painter, readoutPlace(at, m_label->size(), plotOf(*m_pictured), {}), QRegion(),
+                    flags);
 }
 
 } // namespace kiru

@@ -114,9 +114,10 @@ void ChartSpeed::catchUp(std::size_t series) {
     std::unique_ptr<Track>& slot = m_tracks[series];
     if (!slot) {
         slot = std::make_unique<Track>();
-        slot->plottable = new SeriesPlottable(m_rect->axis(QCPAxis::atBottom),
-                                              m_rect->axis(QCPAxis::atLeft),
-                                              entry.plottable->pen().color());
+        slot->plottable =
+            new SeriesPlottable(m_rect->axis(QCPAxis::atBottom), m_rect->axis(QCPAxis::atLeft),
+                                entry.plottable->pen().color());
+        slot->plottable->removeFromLegend(); // the legend names the series once
         slot->generation = entry.plottable->points().generation() + 1; // made below
     }
     Track& track = *slot;
@@ -244,8 +245,7 @@ std::optional<std::pair<std::size_t, std::size_t>> ChartSpeed::readingAt(QPointF
 
 namespace {
 
-void takeInto(ChartSpeed::Summary& into, double& sum, const ValueSummary& part,
-              std::size_t count) {
+void takeInto(ChartSpeed::Summary& into, double& sum, const ValueSummary& part, std::size_t count) {
     if (count == 0)
         return;
     into.minimum = into.count == 0 ? part.span.low : std::min(into.minimum, part.span.low);
@@ -312,8 +312,8 @@ void ChartSpeed::addKeys(ChartKeys& keys) {
 }
 
 void ChartSpeed::addMenuActions(QMenu* menu) {
-    QAction* action = addChartAction(menu, QStringLiteral("Speed plot"),
-                                     QKeySequence(Qt::Key_V), [this] { setShown(!isShown()); });
+    QAction* action = addChartAction(menu, QStringLiteral("Speed plot"), QKeySequence(Qt::Key_V),
+                                     [this] { setShown(!isShown()); });
     action->setCheckable(true);
     action->setChecked(isShown());
     action->setToolTip(QStringLiteral(

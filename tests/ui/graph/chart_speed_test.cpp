@@ -91,6 +91,7 @@ TEST_F(Speed, KeyVShowsTheSpeedUnderTheDistancesAndHidesItLeavingTheChartAsItWas
     const QRect plot = chart()->axisRect()->rect();
     const QByteArray before = png();
     ASSERT_EQ(chart()->axisRectCount(), 1);
+    const int legendItems = chart()->legend->itemCount();
 
     keyOver(plot.center(), Qt::Key_V);
     settle();
@@ -103,6 +104,7 @@ TEST_F(Speed, KeyVShowsTheSpeedUnderTheDistancesAndHidesItLeavingTheChartAsItWas
     EXPECT_EQ(lower.left(), upper.left()); // one X pixel is one X value in both
     EXPECT_EQ(lower.right(), upper.right());
     EXPECT_EQ(tools().speedPlotRect(), lower);
+    EXPECT_EQ(chart()->legend->itemCount(), legendItems); // kiru-view's legend names files
     EXPECT_EQ(speedRect()->axis(QCPAxis::atLeft)->label(), QStringLiteral("speed [distance/s]"));
 
     // The context menu names it with its key and shows it checked.
@@ -203,8 +205,8 @@ TEST_F(Speed, ReadoutStatisticsAndDifferenceBoxReadTheSpeed) {
     settle();
     // Over the speed plot, at reading 150 (target moving back at 40 per s).
     const int x150 = static_cast<int>(std::lround(speedX()->coordToPixel(150)));
-    const int y150 = static_cast<int>(
-        std::lround(speedRect()->axis(QCPAxis::atLeft)->coordToPixel(-40.0)));
+    const int y150 =
+        static_cast<int>(std::lround(speedRect()->axis(QCPAxis::atLeft)->coordToPixel(-40.0)));
     QTest::mouseMove(chart(), QPoint(x150, y150));
     const std::optional<ChartTools::Readout> readout = tools().readout();
     ASSERT_TRUE(readout.has_value());
@@ -214,8 +216,8 @@ TEST_F(Speed, ReadoutStatisticsAndDifferenceBoxReadTheSpeed) {
         << tools().readoutText(*readout).toStdString();
 
     // The statistics of the whole view: speeds of +-40 per s, none at the breaks.
-    EXPECT_TRUE(tools().statisticsText().contains(
-        QStringLiteral("speed  min -40   max 40   mean ")))
+    EXPECT_TRUE(
+        tools().statisticsText().contains(QStringLiteral("speed  min -40   max 40   mean ")))
         << tools().statisticsText().toStdString();
 
     // A on reading 11, B on reading 190 (point = reading + 1, behind the start point): the
@@ -275,9 +277,9 @@ TEST_F(Speed, APictureHoldsBothPlots) {
         if (size.isEmpty()) {
             EXPECT_GT(blueRows(upper.top(), upper.bottom()), upper.height() / 2);
             EXPECT_GT(blueRows(lower.top(), lower.bottom()), lower.height() / 3);
-            EXPECT_EQ(blueRows(upper.bottom() + kPlotInnerMargin + 2,
-                               lower.top() - kPlotInnerMargin - 2),
-                      0);
+            EXPECT_EQ(
+                blueRows(upper.bottom() + kPlotInnerMargin + 2, lower.top() - kPlotInnerMargin - 2),
+                0);
         } else {
             // Laid out as 1200 x 800 and scaled: the plots stand in the same proportions.
             EXPECT_GT(blueRows(0, int(image.height() * 0.55)), 0);

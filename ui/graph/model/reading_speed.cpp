@@ -55,8 +55,7 @@ double ReadingSpeed::next(const ReadingRows& rows, std::size_t row, std::size_t 
     const std::int64_t time = std::int64_t{rows.sensorTimes[row]} - rows.sensorTimes[row - window];
     if (time <= 0)
         return none;
-    const std::int64_t distance =
-        std::int64_t{rows.distances[row]} - rows.distances[row - window];
+    const std::int64_t distance = std::int64_t{rows.distances[row]} - rows.distances[row - window];
     return static_cast<double>(distance) * 1000.0 / static_cast<double>(time);
 }
 

@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
-#include <span>
 #include <cstdint>
+#include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,11 +67,7 @@ std::vector<Case> cases() {
          {none, none, none, 100.0, 100.0, 75.0, none, none, none, 100.0}},
         {"window longer than the recording", {0, 100}, {0, 10}, 4, {none, none}},
         // Distances at both ends of the 32-bit range: the difference does not overflow.
-        {"extreme distances",
-         {0, 1000},
-         {-2147483647 - 1, 2147483647},
-         1,
-         {none, 4294967295.0}},
+        {"extreme distances", {0, 1000}, {-2147483647 - 1, 2147483647}, 1, {none, 4294967295.0}},
     };
 }
 
