@@ -13,6 +13,9 @@
 //   speedup_1e7=<drawPolyline of every point / repaint, at 10^7>
 //   cursors_repaint_ratio=<repaint with cursors A and B and the difference box / without,
 //                          at 9,999,000 readings>
+//   speed_repaint_ratio=<repaint with the speed plot shown / without, at 9,999,000
+//                        readings; the first repaint after showing it, which works out
+//                        every speed once, is printed on its own>
 // What bounds the two ratios from below is printed before them: the repaint with the
 // series hidden, the drawing of the already reduced 10^7 path alone, and the pixels
 // each series sets.
@@ -33,6 +36,7 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -229,6 +233,77 @@ void cursorsPass(const std::vector<double>& values) {
     std::printf("cursors_repaint_ratio=%.3f\n", median(with) / median(without));
 }
 
+// The same store with the speed plot shown and hidden by turns. Showing it works out the
+// speed of every reading once (its first repaint, printed apart); the repaints after that
+// are the ones a new reading brings, compared with those of the chart without it. Then
+// the cost of a new reading with its repaint, with the speed shown and without.
+void speedPass(const std::vector<double>& values) {
+    constexpr std::size_t kStore = 9'999'000;
+    constexpr std::size_t kNew = 21;
+    std::vector<std::int32_t> times(kStore + 2 * kNew * 11);
+    std::vector<std::int32_t> distances(times.size());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        times[i] =
+            static_cast<std::int32_t>(830 + 330 * static_cast<std::int64_t>(i) % 2'000'000'000);
+        distances[i] = static_cast<std::int32_t>(values[i % values.size()]);
+    }
+    std::size_t stored = kStore;
+    kiru::GraphWindow window;
+    prepare(window);
+    window.setStoredRows([&] {
+        return kiru::ReadingRows{std::span(times).first(stored),
+                                 std::span(distances).first(stored)};
+    });
+    for (std::size_t i = 0; i < kStore; ++i)
+        window.addPoint(static_cast<double>(i), values[i]);
+    QCoreApplication::processEvents();
+    QCustomPlot* chart = window.chart();
+    kiru::ChartTools& tools = window.tools();
+    const auto repaint = [&] {
+        return medianMs(1, [&] { chart->replot(QCustomPlot::rpImmediateRefresh); });
+    };
+    repaint();
+    std::vector<double> with, without, firstShow;
+    for (int round = 0; round < 7; ++round) {
+        for (const bool speed : {round % 2 == 0, round % 2 != 0}) {
+            tools.setSpeedShown(speed);
+            if (speed)
+                firstShow.push_back(repaint());
+            else
+                repaint();
+            for (int i = 0; i < 5; ++i)
+                (speed ? with : without).push_back(repaint());
+        }
+    }
+    // A new reading and its repaint, by turns with and without the speed.
+    std::vector<double> addWith, addWithout;
+    for (int round = 0; round < 11; ++round) {
+        for (const bool speed : {round % 2 == 0, round % 2 != 0}) {
+            tools.setSpeedShown(speed);
+            repaint();
+            for (std::size_t i = 0; i < kNew; ++i) {
+                (speed ? addWith : addWithout).push_back(medianMs(1, [&] {
+                    window.addPoint(static_cast<double>(stored),
+                                    static_cast<double>(distances[stored]));
+                    ++stored;
+                    chart->replot(QCustomPlot::rpImmediateRefresh);
+                }));
+            }
+        }
+    }
+    const auto median = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    std::printf("speed at %zu readings: repaint_ms without=%.3f with=%.3f  "
+                "first_repaint_after_showing_ms=%.1f  new_reading_and_repaint_ms without=%.3f "
+                "with=%.3f\n",
+                kStore, median(without), median(with), median(firstShow), median(addWithout),
+                median(addWith));
+    std::printf("speed_new_reading_ratio=%.3f\n", median(addWith) / median(addWithout));
+    std::printf("speed_repaint_ratio=%.3f\n", median(with) / median(without));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -349,5 +424,6 @@ int main(int argc, char** argv) {
     std::printf("series_flatness=%.3f\n", median(seriesBig) / median(seriesSmall));
     std::printf("speedup_1e7=%.1f\n", full1e7 / repaint1e7);
     cursorsPass(values);
+    speedPass(values);
     return 0;
 }

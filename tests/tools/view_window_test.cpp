@@ -32,6 +32,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -471,6 +472,53 @@ TEST_F(ViewWindowTest, LegendHidesShowsAndRemovesAFile) {
     open({writeRecording("next.csv", {{100, 7}, {200, 8}})});
     ASSERT_EQ(m_window.seriesCount(), 2);
     EXPECT_NE(m_window.seriesColor(1), farColour);
+}
+
+// The speed plot with several files: each file's speed in its colour, the legend naming
+// each file once; the speeds stay those of the rows through the switch to sensor time and
+// the removal of a file, and the View menu's item is checked while it is shown.
+TEST_F(ViewWindowTest, SpeedPlotShowsEachFilesSpeedInItsColour) {
+    open({writeRecording("near.csv", {{830, 148}, {1160, 151}, {1490, 149}, {1820, 160}}),
+          writeRecording("far.csv", {{500, 20}, {600, 25}, {600, 30}, {800, 35}})});
+    showLaidOut();
+    QCustomPlot* chart = m_window.chart();
+    ChartTools& tools = m_window.tools();
+    action("speedAction")->trigger();
+    chart->replot();
+    ASSERT_TRUE(tools.isSpeedShown());
+    ASSERT_EQ(chart->axisRectCount(), 2);
+    const QList<QCPAbstractPlottable*> speeds = chart->axisRect(1)->plottables();
+    ASSERT_EQ(speeds.size(), 2);
+    for (int s = 0; s < 2; ++s)
+        EXPECT_EQ(speeds[s]->pen().color(), m_window.seriesColor(s)) << s;
+    EXPECT_EQ(chart->legend->itemCount(), 2);
+    const auto speedsNow = [&] {
+        return std::vector<double>{tools.speedAt(0, 1), tools.speedAt(0, 3), tools.speedAt(1, 1),
+                                   tools.speedAt(1, 2), tools.speedAt(1, 3)};
+    };
+    const auto expectSpeeds = [&] {
+        const std::vector<double> now = speedsNow();
+        EXPECT_NEAR(now[0], 3000.0 / 330, 1e-9);  // near.csv: +3 in 330 ms
+        EXPECT_NEAR(now[1], 11000.0 / 330, 1e-9); // +11 in 330 ms
+        EXPECT_DOUBLE_EQ(now[2], 50.0);           // far.csv: +5 in 100 ms
+        EXPECT_TRUE(std::isnan(now[3]));          // the clock stood: no speed
+        EXPECT_DOUBLE_EQ(now[4], 25.0);           // +5 in 200 ms
+    };
+    expectSpeeds();
+    action("sensorTimeAction")->trigger();
+    chart->replot();
+    expectSpeeds();
+    EXPECT_EQ(chart->axisRect(1)->axis(QCPAxis::atBottom)->range(), chart->xAxis->range());
+    auto* viewMenu = m_window.findChild<QMenu*>(QStringLiteral("viewMenu"));
+    ASSERT_NE(viewMenu, nullptr);
+    viewMenu->popup(QPoint());
+    ASSERT_TRUE(test::waitFor([&] { return viewMenu->isVisible(); }));
+    EXPECT_TRUE(action("speedAction")->isChecked());
+    viewMenu->close();
+    m_window.removeSeries(0);
+    chart->replot();
+    EXPECT_DOUBLE_EQ(tools.speedAt(0, 1), 50.0);
+    EXPECT_EQ(chart->axisRect(1)->plottables().size(), 1);
 }
 
 // T while the view is zoomed keeps the readings in view: the range on the other axis is

@@ -697,9 +697,13 @@ ViewWindow::ViewWindow(QWidget* parent, ReadRecording read)
     connect(m_ui->statisticsAction, &QAction::toggled, this,
             [this](bool on) { d->tools->setStatisticsShown(on); });
     connect(m_ui->spectrumAction, &QAction::triggered, this, [this] { d->tools->openSpectrum(); });
-    // The chart's context menu switches the statistics too.
-    connect(m_ui->viewMenu, &QMenu::aboutToShow, this,
-            [this] { m_ui->statisticsAction->setChecked(d->tools->isStatisticsShown()); });
+    connect(m_ui->speedAction, &QAction::triggered, this,
+            [this](bool on) { d->tools->setSpeedShown(on); });
+    // The chart's context menu and keys switch the statistics and the speed too.
+    connect(m_ui->viewMenu, &QMenu::aboutToShow, this, [this] {
+        m_ui->statisticsAction->setChecked(d->tools->isStatisticsShown());
+        m_ui->speedAction->setChecked(d->tools->isSpeedShown());
+    });
     connect(m_ui->saveImageAction, &QAction::triggered, this,
             [this] { d->tools->saveImageInteractively(); });
     connect(m_ui->copyImageAction, &QAction::triggered, this, [this] { d->tools->copyImage(); });

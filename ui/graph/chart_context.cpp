@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "ui/graph/chart_context.h"
 
+#include "ui/graph/chart_speed.h"
+
 #include <QLabel>
 #include <QMenu>
 #include <qcustomplot.h>
@@ -12,6 +14,18 @@ namespace kiru {
 
 QRect ChartContext::plotRect() const {
     return chart->axisRect()->rect();
+}
+
+QRect ChartContext::plotsRect() const {
+    return speedShown() ? plotRect().united(speed->plotRect()) : plotRect();
+}
+
+bool ChartContext::speedShown() const {
+    return speed != nullptr && speed->isShown();
+}
+
+bool ChartContext::inSpeedPlot(QPointF at) const {
+    return speedShown() && QRectF(speed->plotRect()).contains(at);
 }
 
 ChartPosition ChartContext::positionAt(QPointF at) const {

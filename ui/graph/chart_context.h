@@ -26,6 +26,8 @@ class QWidget;
 
 namespace kiru {
 
+class ChartSpeed;
+
 // A series the tools look at. Its readings are its points from readingsFrom() on; the
 // points before them are drawn but neither read out nor counted.
 struct ChartSeries {
@@ -73,8 +75,17 @@ struct ChartContext {
     // The axes' titles in a picture where the chart's own axes have none (the live chart's).
     QString xTitle = QStringLiteral("reading");
     QString yTitle = QStringLiteral("distance");
+    // The speed plot under the distance plot (chart_speed.h), shown or not.
+    const ChartSpeed* speed = nullptr;
 
     QRect plotRect() const;
+    // The distance plot and, while shown, the speed plot under it: what a cursor's line
+    // spans.
+    QRect plotsRect() const;
+    bool speedShown() const;
+    // Whether a pixel lies in the speed plot (shown): a gesture there moves X alone, the
+    // speed's Y axis fitting itself to the view.
+    bool inSpeedPlot(QPointF at) const;
     void requestReplot() const;
     ChartPosition positionAt(QPointF at) const;
 };

@@ -129,6 +129,12 @@ std::optional<std::size_t> ChartCursors::nearestByX(std::size_t series, double x
 }
 
 bool ChartCursors::placeAt(Cursor cursor, QPointF at) {
+    // Over the speed plot: the reading whose speed is nearest.
+    if (m_context.speedShown()) {
+        const auto reading = m_context.speed->readingAt(at);
+        if (reading && hasRows(reading->first) && (!m_chosen || *m_chosen == reading->first))
+            return place(cursor, reading->first, reading->second);
+    }
     const auto [x, y, xUnit, yUnit] = m_context.positionAt(at);
     // The chosen series, else the nearest reading of any shown series with rows.
     std::optional<std::pair<std::size_t, std::size_t>> best;
@@ -325,6 +331,14 @@ QString ChartCursors::boxText() const {
     lines << QStringLiteral("     mean %1   std dev %2")
                  .arg(QString::number(between.mean, 'f', 2),
                       QString::number(between.standardDeviation, 'f', 2));
+    if (const std::optional<SpeedFigures> speed = speedFigures()) {
+        lines << QStringLiteral("speed A %1   B %2 per s")
+                     .arg(chartNumberText(speed->atA, 2), chartNumberText(speed->atB, 2));
+        lines << QStringLiteral("speed A–B  min %1   max %2   mean %3 per s")
+                     .arg(chartNumberText(speed->between.minimum, 2),
+                          chartNumberText(speed->between.maximum, 2),
+                          chartNumberText(speed->between.mean, 2));
+    }
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -339,8 +353,33 @@ QString ChartCursors::differenceTable() const {
             ? (entry.name.isEmpty() ? QStringLiteral("series %1").arg(*series() + 1) : entry.name)
                   .toStdString()
             : std::string();
-    return QString::fromStdString(
-        tabSeparated(differenceNames(withFile), {differenceValues(*d, name)}));
+    std::vector<std::string> names = differenceNames(withFile);
+    std::vector<std::string> values = differenceValues(*d, name);
+    if (const std::optional<SpeedFigures> speed = speedFigures()) {
+        for (const char* column :
+             {"speed A per s", "speed B per s", "speed min", "speed max", "speed mean"})
+            names.emplace_back(column);
+        for (const double value : {speed->atA, speed->atB, speed->between.minimum,
+                                   speed->between.maximum, speed->between.mean})
+            values.push_back(plainNumber(value));
+    }
+    return QString::fromStdString(tabSeparated(names, {values}));
+}
+
+// The speeds at A and B and of the readings from A to B, while the speed plot is shown.
+std::optional<ChartCursors::SpeedFigures> ChartCursors::speedFigures() const {
+    if (!m_context.speedShown() || !m_cursors[0] || !m_cursors[1])
+        return std::nullopt;
+    const ChartSpeed& speed = *m_context.speed;
+    const std::size_t s = m_cursors[0]->series;
+    SpeedFigures figures{speed.speedAt(s, m_cursors[0]->point),
+                         speed.speedAt(s, m_cursors[1]->point),
+                         speed.summaryOf(s, m_cursors[0]->point, m_cursors[1]->point)};
+    if (figures.between.count == 0) {
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        figures.between.minimum = figures.between.maximum = figures.between.mean = none;
+    }
+    return figures;
 }
 
 QString ChartCursors::readingsTable() const {
@@ -379,7 +418,8 @@ void ChartCursors::placeLine(Cursor cursor) {
         return;
     }
     const int pixel = static_cast<int>(std::lround(x));
-    line->setGeometry(pixel - kLineWidth / 2, plot.top(), kLineWidth, plot.height());
+    const QRect lines = m_context.plotsRect(); // down through the speed plot
+    line->setGeometry(pixel - kLineWidth / 2, lines.top(), kLineWidth, lines.height());
     line->show();
 }
 
@@ -431,6 +471,7 @@ void ChartCursors::update(const std::vector<QRect>& avoid) {
 
 void ChartCursors::paint(QPainter& painter, bool overlays) const {
     const QRect plot = m_context.plotRect();
+    const QRect lines = m_context.plotsRect(); // down through the speed plot
     for (const Cursor cursor : {Cursor::A, Cursor::B}) {
         const std::optional<Placed>& placed = m_cursors[index(cursor)];
         if (!placed || !isReading(*placed) ||
@@ -441,7 +482,7 @@ void ChartCursors::paint(QPainter& painter, bool overlays) const {
         if (!inPlot(x, plot))
             continue;
         const int pixel = static_cast<int>(std::lround(x));
-        drawLine(painter, QRect(pixel - kLineWidth / 2, plot.top(), kLineWidth, plot.height()),
+        drawLine(painter, QRect(pixel - kLineWidth / 2, lines.top(), kLineWidth, lines.height()),
                  cursor);
     }
     if (overlays && !m_box->isHidden())

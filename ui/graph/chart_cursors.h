@@ -16,6 +16,7 @@
 // A cursor stays on its reading through zoom, pan, follow mode and new readings; it goes
 // when its series is cleared (Start, Clear GRAPH, closing the window) or removed.
 
+#include "ui/graph/chart_speed.h"
 #include "ui/graph/chart_tools.h"
 #include "ui/graph/model/reading_difference.h"
 
@@ -130,6 +131,14 @@ private:
     QLabel* m_box;
     Qt::Corner m_corner = Qt::TopRightCorner;
     std::optional<QPoint> m_boxGrip;
+    // While the speed plot is shown: the speeds at A and B and of the readings A to B.
+    struct SpeedFigures {
+        double atA = 0.0;
+        double atB = 0.0;
+        ChartSpeed::Summary between;
+    };
+    std::optional<SpeedFigures> speedFigures() const;
+
     // The difference last worked out, kept until the cursors move: the statistics of A to
     // B read every row between them.
     struct Cached {

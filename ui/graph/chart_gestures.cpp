@@ -104,6 +104,10 @@ void ChartGestures::setFollowing(bool on) {
 }
 
 void ChartGestures::zoomAt(QPointF at, double steps, Qt::Orientations axes) {
+    if (m_context.inSpeedPlot(at))
+        axes &= ~Qt::Orientations(Qt::Vertical);
+    if (!axes)
+        return;
     const double factor = std::pow(kZoomPerStep, -steps);
     const auto zoom = [&](QCPAxis* axis, double pixel) {
         const double centre = axis->pixelToCoord(pixel);
@@ -214,8 +218,10 @@ void ChartGestures::panTo(const QPoint& position) {
         return;
     const double dx =
         (m_dragStart.x() - position.x()) * m_dragStartX.size() / static_cast<double>(plot.width());
-    const double dy =
-        (position.y() - m_dragStart.y()) * m_dragStartY.size() / static_cast<double>(plot.height());
+    const double dy = m_context.inSpeedPlot(m_dragStart)
+                          ? 0.0
+                          : (position.y() - m_dragStart.y()) * m_dragStartY.size() /
+                                static_cast<double>(plot.height());
     setMode(ViewMode::User);
     m_context.chart->xAxis->setRange(m_dragStartX.lower + dx, m_dragStartX.upper + dx);
     m_context.chart->yAxis->setRange(m_dragStartY.lower + dy, m_dragStartY.upper + dy);
@@ -230,7 +236,8 @@ void ChartGestures::zoomTo(const QPoint& from, const QPoint& to) {
     const double bottom = chart->yAxis->pixelToCoord(to.y());
     setMode(ViewMode::User);
     chart->xAxis->setRange(left, right);
-    chart->yAxis->setRange(bottom, top);
+    if (!m_context.inSpeedPlot(from))
+        chart->yAxis->setRange(bottom, top);
 }
 
 void ChartGestures::centreOn(double x) {

@@ -5,6 +5,7 @@
 #include "core/file_system.h"
 #include "ui/graph/chart_context.h"
 #include "ui/graph/chart_keys.h"
+#include "ui/graph/chart_speed.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -72,6 +73,8 @@ void ChartPicture::paint(QCPPainter& painter, const Layout& layout, bool overlay
     painter.scale(layout.scaleX, layout.scaleY);
     for (const ChartSeries& entry : m_context.series)
         entry.plottable->setLineScaled(scaledLines);
+    if (m_context.speed != nullptr)
+        m_context.speed->setLinesScaled(scaledLines);
     // A picture names its axes, also where the window leaves them bare.
     QCPAxis* xAxis = m_context.chart->xAxis;
     QCPAxis* yAxis = m_context.chart->yAxis;
@@ -86,6 +89,8 @@ void ChartPicture::paint(QCPPainter& painter, const Layout& layout, bool overlay
     yAxis->setLabel(yLabel);
     for (const ChartSeries& entry : m_context.series)
         entry.plottable->setLineScaled(false);
+    if (m_context.speed != nullptr)
+        m_context.speed->setLinesScaled(false);
     // The chart's layout is the picture's until it is laid out again below.
     if (overlays)
         m_paintOverlays(painter, layout.logical);

@@ -3,6 +3,7 @@
 #include "ui/graph/chart_readout.h"
 
 #include "ui/graph/chart_context.h"
+#include "ui/graph/chart_speed.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -65,7 +66,32 @@ void ChartReadout::setAxisNames(const QString& xName, const QString& yName, bool
     m_xIsTime = xIsTime;
 }
 
+ChartReadout::Readout ChartReadout::readoutOf(std::size_t s, std::size_t point) const {
+    const ChartSeries& entry = m_context.series[s];
+    const SeriesPoint& p = entry.plottable->points().at(point);
+    const double time =
+        entry.timeAt ? entry.timeAt(point) : std::numeric_limits<double>::quiet_NaN();
+    const double number =
+        entry.readingNumber ? entry.readingNumber(point) : static_cast<double>(point + 1);
+    Readout readout{s, point, number, p.x, p.y, p.y, false, time};
+    if (const PointSeries* own = entry.own(); own != nullptr && point < own->size()) {
+        readout.value = own->at(point).y;
+        readout.plottedShown = true;
+    }
+    readout.speed = m_context.speedShown() ? m_context.speed->speedAt(s, point)
+                                           : std::numeric_limits<double>::quiet_NaN();
+    return readout;
+}
+
 std::optional<ChartReadout::Readout> ChartReadout::readoutAt(QPointF at) const {
+    // Over the speed plot: the reading whose speed point is nearest.
+    if (m_context.speedShown()) {
+        if (const auto reading = m_context.speed->readingAt(at)) {
+            Readout readout = readoutOf(reading->first, reading->second);
+            readout.onSpeedPlot = true;
+            return readout;
+        }
+    }
     const auto [x, y, xUnit, yUnit] = m_context.positionAt(at);
     std::optional<Readout> best;
     double bestDistance = std::numeric_limits<double>::infinity();
@@ -84,15 +110,7 @@ std::optional<ChartReadout::Readout> ChartReadout::readoutAt(QPointF at) const {
         const double distance = dx * dx + dy * dy;
         if (distance < bestDistance) {
             bestDistance = distance;
-            const double time =
-                entry.timeAt ? entry.timeAt(*nearest) : std::numeric_limits<double>::quiet_NaN();
-            const double number = entry.readingNumber ? entry.readingNumber(*nearest)
-                                                      : static_cast<double>(*nearest + 1);
-            best = Readout{s, *nearest, number, p.x, p.y, p.y, false, time};
-            if (const PointSeries* own = entry.own(); own != nullptr && *nearest < own->size()) {
-                best->value = own->at(*nearest).y;
-                best->plottedShown = true;
-            }
+            best = readoutOf(s, *nearest);
         }
     }
     return best;
@@ -111,21 +129,37 @@ QString ChartReadout::text(const Readout& readout) const {
                     .arg(series[readout.series].plottedName, chartNumberText(readout.y, 2));
     if (!std::isnan(readout.time))
         text += QStringLiteral("   time %1").arg(chartClockText(readout.time));
+    if (m_context.speedShown())
+        text += QStringLiteral("   speed %1 per s").arg(chartNumberText(readout.speed, 2));
     return text;
 }
 
 QPoint ChartReadout::pixelOf(const Readout& readout) const {
+    const QCPAxis* yAxis = m_context.chart->yAxis;
+    double y = readout.y;
+    if (readout.onSpeedPlot && m_context.speedShown() && m_context.speed->axisRect()) {
+        yAxis = m_context.speed->axisRect()->axis(QCPAxis::atLeft);
+        y = std::isnan(readout.speed) ? yAxis->range().center() : readout.speed;
+    }
     return {static_cast<int>(std::lround(m_context.chart->xAxis->coordToPixel(readout.x))),
-            static_cast<int>(std::lround(m_context.chart->yAxis->coordToPixel(readout.y)))};
+            static_cast<int>(std::lround(yAxis->coordToPixel(y)))};
+}
+
+QRect ChartReadout::plotOf(const Readout& readout) const {
+    return readout.onSpeedPlot && m_context.speedShown() ? m_context.speed->plotRect()
+                                                         : m_context.plotRect();
 }
 
 void ChartReadout::update(QRect avoid) {
     m_shown.reset();
     const std::optional<QPoint>& pointer = m_context.pointer;
-    if (pointer &&
-        m_context.plotRect()
+    const auto inside = [&](QRect plot) {
+        return plot
             .adjusted(-kPlotInnerMargin, -kPlotInnerMargin, kPlotInnerMargin, kPlotInnerMargin)
-            .contains(*pointer))
+            .contains(*pointer);
+    };
+    if (pointer && (inside(m_context.plotRect()) ||
+                    (m_context.speedShown() && inside(m_context.speed->plotRect()))))
         m_shown = readoutAt(*pointer);
     // A picture asked for after the pointer left the chart (for the save dialog, the
     // context menu) takes the readout the window showed last.
@@ -141,7 +175,7 @@ void ChartReadout::update(QRect avoid) {
     m_mark->show();
     m_label->setText(text(*m_shown));
     m_label->adjustSize();
-    m_label->move(readoutPlace(at, m_label->size(), m_context.plotRect(), avoid));
+    m_label->move(readoutPlace(at, m_label->size(), plotOf(*m_shown), avoid));
     m_label->show();
     m_label->raise();
 }
@@ -153,8 +187,8 @@ void ChartReadout::paint(QPainter& painter) const {
     const QPoint at = pixelOf(*m_pictured);
     m_mark->render(&painter, at - QPoint(4, 4), QRegion(), flags);
     // The box keeps the text and size it was last shown with, hidden or not.
-    m_label->render(&painter, readoutPlace(at, m_label->size(), m_context.plotRect(), {}),
-                    QRegion(), flags);
+    m_label->render(&painter, readoutPlace(at, m_label->size(), plotOf(*m_pictured), {}), QRegion(),
+                    flags);
 }
 
 } // namespace kiru

@@ -43,7 +43,10 @@ public:
     void paint(QPainter& painter) const;
 
 private:
+    Readout readoutOf(std::size_t series, std::size_t point) const;
     QPoint pixelOf(const Readout& readout) const;
+    // The plot the readout is read off: the distance plot or the speed plot.
+    QRect plotOf(const Readout& readout) const;
 
     const ChartContext& m_context;
     QString m_xName = QStringLiteral("reading");

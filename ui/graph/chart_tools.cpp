@@ -11,6 +11,7 @@
 #include "ui/graph/chart_picture.h"
 #include "ui/graph/chart_readout.h"
 #include "ui/graph/chart_spectrum.h"
+#include "ui/graph/chart_speed.h"
 #include "ui/graph/readings_save.h"
 #include "ui/graph/series_plottable.h"
 #include "ui/graph/statistics_box.h"
@@ -54,6 +55,7 @@ struct ChartTools::Private {
     ChartCursors cursors;
     ReadingsSave saves;
     ChartSpectrum spectrum;
+    ChartSpeed speed;
     ChartKeys keys;
     QMenu* menu = nullptr;
 };
@@ -68,7 +70,8 @@ ChartTools::Private::Private(ChartTools* tools, QCustomPlot* chart)
       statistics(context, [this] { updateOverlays(); }),
       picture(context, [this](QPainter& painter, QSize area) { paintOverlays(painter, area); }),
       cursors(context, [this] { updateOverlays(); }), spectrum(context),
-      keys([this] { return pointerOverChart(); }) {
+      speed(context, [this] { updateOverlays(); }), keys([this] { return pointerOverChart(); }) {
+    context.speed = &speed;
     // The chart's keys, gathered from the parts.
     gestures.addKeys(keys);
     picture.addKeys(keys);
@@ -76,6 +79,7 @@ ChartTools::Private::Private(ChartTools* tools, QCustomPlot* chart)
     keys.add(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, [tools] { tools->copyAsText(); });
     spectrum.addKeys(keys);
     markers.addKeys(keys);
+    speed.addKeys(keys);
 }
 
 void ChartTools::Private::updateOverlays() {
@@ -103,7 +107,10 @@ ChartTools::ChartTools(QCustomPlot* chart)
     chart->setMouseTracking(true);
     chart->setFocusPolicy(Qt::StrongFocus);
     chart->installEventFilter(this);
-    connect(chart, &QCustomPlot::beforeReplot, this, [this] { d->gestures.applyRanges(); });
+    connect(chart, &QCustomPlot::beforeReplot, this, [this] {
+        d->gestures.applyRanges();
+        d->speed.beforeReplot(); // on the X range just set
+    });
     connect(chart, &QCustomPlot::afterReplot, this, [this] { d->updateOverlays(); });
     // Readings saved from the chart take their markers along, renumbered as the saved rows.
     connect(this, &ChartTools::readingsSaved, this,
@@ -163,6 +170,7 @@ void ChartTools::removeSeries(SeriesPlottable* series) {
         return;
     const auto index = static_cast<std::size_t>(entry - all.begin());
     d->markers.removeSeries(index);
+    d->speed.seriesRemoved(index);
     all.erase(entry);
     d->cursors.seriesRemoved(index);
     d->readout.forget(); // its index may name another series now
@@ -280,6 +288,7 @@ void ChartTools::setRows(std::size_t series, std::function<ReadingRows()> rows,
 }
 
 void ChartTools::seriesRefilled(std::size_t series) {
+    d->speed.seriesRefilled(series);
     d->cursors.seriesRefilled(series);
 }
 
@@ -455,6 +464,26 @@ void ChartTools::saveReadingsBetweenCursorsInteractively() {
                       [this] { return readingsBetweenCursors(); });
 }
 
+void ChartTools::setSpeedShown(bool shown) {
+    d->speed.setShown(shown);
+}
+
+bool ChartTools::isSpeedShown() const {
+    return d->speed.isShown();
+}
+
+void ChartTools::setSpeedWindow(std::size_t series, std::function<std::size_t()> window) {
+    d->speed.setWindow(series, std::move(window));
+}
+
+double ChartTools::speedAt(std::size_t series, std::size_t point) const {
+    return d->speed.speedAt(series, point);
+}
+
+QRect ChartTools::speedPlotRect() const {
+    return d->speed.plotRect();
+}
+
 SpectrumWindow* ChartTools::openSpectrum() {
     d->spectrum.open();
     return d->spectrum.window();
@@ -489,6 +518,7 @@ QMenu* ChartTools::contextMenu() {
     d->gestures.addMenuActions(menu);
     d->statistics.addMenuActions(menu, [this] { setStatisticsShown(!isStatisticsShown()); });
     d->spectrum.addMenuActions(menu);
+    d->speed.addMenuActions(menu);
     d->markers.addMenuActions(menu);
     menu->addSeparator();
     d->picture.addMenuActions(menu);

@@ -28,7 +28,9 @@
 //             Delete, a drag of a line) and the difference box of what they measure;
 //   text      Ctrl+Shift+C copies the difference box (or without cursors the statistics)
 //             as tab-separated text; "Copy readings A–B" the rows between the cursors;
-//   save      the readings in view or from A to B as a data file, renumbered from 1.
+//   save      the readings in view or from A to B as a data file, renumbered from 1;
+//   speed     V or the context menu: the speed of each series (distance per second of
+//             sensor time) in a plot under the distance plot, on the same X axis.
 //
 // Only readings count: points the owner puts in front of the readings of a series (see
 // setReadings) are drawn, but neither read out nor counted.
@@ -38,7 +40,7 @@
 //
 // ChartTools is the façade of small parts that share a ChartContext (the chart, the series,
 // the pointer): ChartGestures (view mode, drags, wheel, follow), ChartNote, ChartReadout,
-// StatisticsBox, ChartPicture and ChartSpectrum. The parts add their keys to one ChartKeys table and their
+// StatisticsBox, ChartPicture, ChartSpectrum and ChartSpeed. The parts add their keys to one ChartKeys table and their
 // entries to the context menu (contextMenu()); ChartTools hands them the chart's events and
 // places the overlays after each replot. The chart's look is applyChartStyle (chart_style.h).
 
@@ -51,6 +53,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointF>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -85,6 +88,11 @@ public:
         double value = 0.0;        // the reading's own value: y, unless the series plots another
         bool plottedShown = false; // y is another value than the reading's, named beside it
         double time = 0.0;         // sensor time in ms; NaN when the point has none
+        // While the speed plot is shown: the speed at the reading (distance per second; NaN
+        // for none), and whether the pointer is over the speed plot (the readout's ring is
+        // on the speed curve then).
+        double speed = 0.0;
+        bool onSpeedPlot = false;
     };
 
     // Takes over the chart's mouse, wheel and key handling.
@@ -224,6 +232,16 @@ public:
     // tell of a failure in a message box.
     void saveReadingsInViewInteractively();
     void saveReadingsBetweenCursorsInteractively();
+    // The speed plot under the distance plot (key V), off at first; see chart_speed.h.
+    void setSpeedShown(bool shown);
+    bool isSpeedShown() const;
+    // The readings a series' speed spans: the smoothing level while the chart smooths
+    // (the speed is then that over the last `window` readings); 1 when not set.
+    void setSpeedWindow(std::size_t series, std::function<std::size_t()> window);
+    // The speed at a reading point; NaN where there is none or while the plot is hidden.
+    double speedAt(std::size_t series, std::size_t point) const;
+    // The speed plot's area; empty while hidden.
+    QRect speedPlotRect() const;
     // Opens the spectrum of the readings in view (key S) and returns its window, which
     // belongs to the chart's window.
     SpectrumWindow* openSpectrum();

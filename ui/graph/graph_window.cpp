@@ -126,6 +126,11 @@ GraphWindow::Private::Private(GraphWindow* owner) : window(owner), chart(new QCu
     tools->setAutomaticRange([this] { return automaticRanges(); });
     tools->setOwnValues(
         0, [this] { return ownValues(); }, QStringLiteral("smoothed"));
+    // While smoothing, the speed is that over as many readings as the running average takes.
+    tools->setSpeedWindow(0, [this]() -> std::size_t {
+        const int level = smoothingLevel ? smoothingLevel() : 0;
+        return level >= 2 && level <= 4 ? static_cast<std::size_t>(level) : 1;
+    });
     // M marks the newest reading while the pointer is elsewhere: an event while measuring.
     tools->setMarkNewestWhenAway(true);
 

@@ -3,6 +3,7 @@
 #include "ui/graph/statistics_box.h"
 
 #include "ui/graph/chart_context.h"
+#include "ui/graph/chart_speed.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -114,6 +115,16 @@ QString StatisticsBox::text() const {
             lines << QStringLiteral("mean %1   std dev %2")
                          .arg(QString::number(st.mean, 'f', 2),
                               QString::number(st.standardDeviation, 'f', 2));
+        }
+        if (m_context.speedShown()) {
+            const ChartSpeed::Summary speed = m_context.speed->summaryInView(s);
+            if (speed.count == 0)
+                lines << QStringLiteral("speed  -");
+            else
+                lines << QStringLiteral("speed  min %1   max %2   mean %3 per s")
+                             .arg(chartNumberText(speed.minimum, 2),
+                                  chartNumberText(speed.maximum, 2),
+                                  QString::number(speed.mean, 'f', 2));
         }
         if (!st.hasTimes)
             continue;

@@ -25,6 +25,10 @@ public:
     explicit PathBuilder(DevicePath& path) : m_path(path) {}
 
     void add(DevicePoint point) {
+        if (!std::isfinite(point.y)) {
+            endPolyline(); // a point without a value breaks the line
+            return;
+        }
         if (m_started && m_path.points.back() == point)
             return; // a segment whose ends share a pixel is left out
         m_path.points.push_back(point);

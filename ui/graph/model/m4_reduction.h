@@ -8,6 +8,8 @@
 // segments between columns are the original ones, but for those joining neighbouring
 // columns inside both columns' strokes, whose pixels the strokes set already: the
 // reduced drawing sets the same pixels as drawing every segment of the series.
+// A point whose y is NaN has no value: the line breaks there (no segment reaches it), and
+// a column's stroke spans only the values it has.
 
 #include "ui/graph/model/point_series.h"
 

@@ -47,10 +47,12 @@ struct ValueSummary {
     double sum = 0.0;
     double sumOfSquares = 0.0;
 
+    // A NaN (no value) is left out of the sums as out of the span.
     void take(double value) {
         span.take(value);
-        sum += value;
-        sumOfSquares += value * value;
+        const double counted = value == value ? value : 0.0;
+        sum += counted;
+        sumOfSquares += counted * counted;
     }
     void take(const ValueSummary& other) {
         span.take(other.span);
