@@ -73,6 +73,8 @@ struct ChartContext {
     // The axes' titles in a picture where the chart's own axes have none (the live chart's).
     QString xTitle = QStringLiteral("reading");
     QString yTitle = QStringLiteral("distance");
+    // X is the sensor time (else the reading's number or what the owner named it).
+    bool xIsTime = false;
 
     QRect plotRect() const;
     void requestReplot() const;

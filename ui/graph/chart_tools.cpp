@@ -11,6 +11,7 @@
 #include "ui/graph/chart_picture.h"
 #include "ui/graph/chart_readout.h"
 #include "ui/graph/chart_spectrum.h"
+#include "ui/graph/chart_time_axis.h"
 #include "ui/graph/readings_save.h"
 #include "ui/graph/series_plottable.h"
 #include "ui/graph/statistics_box.h"
@@ -54,6 +55,7 @@ struct ChartTools::Private {
     ChartCursors cursors;
     ReadingsSave saves;
     ChartSpectrum spectrum;
+    ChartTimeAxis timeAxis;
     ChartKeys keys;
     QMenu* menu = nullptr;
 };
@@ -76,6 +78,7 @@ ChartTools::Private::Private(ChartTools* tools, QCustomPlot* chart)
     keys.add(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, [tools] { tools->copyAsText(); });
     spectrum.addKeys(keys);
     markers.addKeys(keys);
+    timeAxis.addKeys(keys);
 }
 
 void ChartTools::Private::updateOverlays() {
@@ -137,6 +140,7 @@ void ChartTools::addSeries(SeriesPlottable* series, const QString& name, SensorT
     entry.plottable = series;
     entry.name = name;
     entry.timeAt = std::move(timeAt);
+    series->setBrokenWhereXGoesBack(d->context.xIsTime);
     d->context.series.push_back(std::move(entry));
 }
 
@@ -186,6 +190,20 @@ void ChartTools::setAxisNames(const QString& xName, const QString& yName, bool x
     d->readout.setAxisNames(xName, yName, xIsTime);
     d->context.xTitle = xIsTime ? QStringLiteral("sensor time [s]") : xName;
     d->context.yTitle = yName;
+    // On a time axis a line going back would join readings far apart: where the sensor's
+    // clock went back the line breaks, and the note says where.
+    d->context.xIsTime = xIsTime;
+    for (const ChartSeries& series : d->context.series)
+        series.plottable->setBrokenWhereXGoesBack(xIsTime);
+}
+
+void ChartTools::setSensorTimeSwitch(std::function<bool()> isTime,
+                                     std::function<void(bool)> setTime) {
+    d->timeAxis.setSwitch(std::move(isTime), std::move(setTime));
+}
+
+QString ChartTools::sensorClockNote() const {
+    return d->note.clockNoteText();
 }
 
 ChartTools::ViewMode ChartTools::viewMode() const {
@@ -487,6 +505,7 @@ QMenu* ChartTools::contextMenu() {
     QMenu* menu = d->menu;
     menu->clear();
     d->gestures.addMenuActions(menu);
+    d->timeAxis.addMenuActions(menu);
     d->statistics.addMenuActions(menu, [this] { setStatisticsShown(!isStatisticsShown()); });
     d->spectrum.addMenuActions(menu);
     d->markers.addMenuActions(menu);
