@@ -275,8 +275,13 @@ void GraphWindow::Private::refill(bool toTime) {
             numbers.add(old.at(p).x);
         // A point's x: its reading's time; else the x of the point before it; the points in
         // front of the first reading with a time take that one's.
-        const auto timeOf = [&](std::size_t p) {
-            return p >= firstReading ? storedTimeOf(old.at(p).x) : std::nullopt;
+        const std::span<const std::int32_t> times = sensorTimes();
+        const auto timeOf = [&](std::size_t p) -> std::optional<double> {
+            const double number = old.at(p).x;
+            if (p < firstReading || !(number >= 0.0) ||
+                number >= static_cast<double>(times.size()) || number != std::floor(number))
+                return std::nullopt;
+            return times[static_cast<std::size_t>(number)] / 1000.0;
         };
         std::size_t firstTimed = 0;
         std::optional<double> firstTime;
