@@ -16,6 +16,10 @@
 //   speed_repaint_ratio=<repaint with the speed plot shown / without, at 9,999,000
 //                        readings; the first repaint after showing it, which works out
 //                        every speed once, is printed on its own>
+//   time_axis_add_ratio=<adding a reading with X as the sensor time / as the reading's number>
+//   time_axis_repaint_ratio=<repaint with X as the sensor time / as the reading's number,
+//                            at 9,999,000 readings>
+// `chart_bench --time-axis` runs only the passes of the sensor time on the X axis.
 // What bounds the two ratios from below is printed before them: the repaint with the
 // series hidden, the drawing of the already reduced 10^7 path alone, and the pixels
 // each series sets.
@@ -304,20 +308,88 @@ void speedPass(const std::vector<double>& values) {
     std::printf("speed_repaint_ratio=%.3f\n", median(with) / median(without));
 }
 
+// A store's worth of readings (9,999,000) in two windows, one with X as the reading's number,
+// one with X as the sensor time, fed by turns in slices as the acquisition feeds the chart
+// (each reading with its sensor time): what adding a reading costs on either axis, the
+// repaints by turns, and the switch itself (key T) there and back.
+void timeAxisPass(const std::vector<double>& values) {
+    constexpr std::size_t kStore = 9'999'000;
+    constexpr std::size_t kSlice = 100'000;
+    std::vector<std::int32_t> times(kStore);
+    for (std::size_t i = 0; i < kStore; ++i)
+        times[i] = static_cast<std::int32_t>(830 + 20 * i + (i * 7) % 3); // a clock with jitter
+    kiru::GraphWindow byNumber;
+    kiru::GraphWindow byTime;
+    for (kiru::GraphWindow* window : {&byNumber, &byTime}) {
+        prepare(*window);
+        window->setSensorTimes([&] { return std::span<const std::int32_t>(times); });
+    }
+    byTime.setSensorTimeAxis(true);
+    double numberMs = 0.0;
+    double timeMs = 0.0;
+    for (std::size_t first = 0; first < kStore; first += kSlice) {
+        const std::size_t last = std::min(kStore, first + kSlice);
+        for (const bool time : {first % (2 * kSlice) == 0, first % (2 * kSlice) != 0}) {
+            kiru::GraphWindow& window = time ? byTime : byNumber;
+            const Clock::time_point start = Clock::now();
+            for (std::size_t i = first; i < last; ++i)
+                window.addReading(static_cast<double>(i), values[i], times[i]);
+            (time ? timeMs : numberMs) += millisecondsSince(start);
+        }
+    }
+    QCoreApplication::processEvents();
+    const auto repaint = [](kiru::GraphWindow& window) {
+        return medianMs(1, [&] { window.chart()->replot(QCustomPlot::rpImmediateRefresh); });
+    };
+    repaint(byNumber);
+    repaint(byTime);
+    std::vector<double> repaintsNumber, repaintsTime;
+    for (int round = 0; round < 31; ++round) {
+        if (round % 2 == 0) {
+            repaintsNumber.push_back(repaint(byNumber));
+            repaintsTime.push_back(repaint(byTime));
+        } else {
+            repaintsTime.push_back(repaint(byTime));
+            repaintsNumber.push_back(repaint(byNumber));
+        }
+    }
+    std::vector<double> toTime, toNumber;
+    for (int round = 0; round < 3; ++round) {
+        toTime.push_back(medianMs(1, [&] { byNumber.setSensorTimeAxis(true); }));
+        toNumber.push_back(medianMs(1, [&] { byNumber.setSensorTimeAxis(false); }));
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    const double perReading = 1e6 / static_cast<double>(kStore);
+    std::printf("time axis at 9999000 readings: add_ns number=%.1f time=%.1f  repaint_ms "
+                "number=%.3f time=%.3f  switch_ms to_time=%.1f to_number=%.1f\n",
+                numberMs * perReading, timeMs * perReading, median(repaintsNumber),
+                median(repaintsTime), median(toTime), median(toNumber));
+    std::printf("time_axis_add_ratio=%.3f\n", timeMs / numberMs);
+    std::printf("time_axis_repaint_ratio=%.3f\n", median(repaintsTime) / median(repaintsNumber));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-
-    kiru::GraphWindow window;
-    kiru::SeriesPlottable* measurement = prepare(window);
-    QCustomPlot* chart = window.chart();
+    const bool timeAxisOnly = argc > 1 && std::string(argv[1]) == "--time-axis";
 
     Signal signal;
     std::vector<double> values(10'000'000);
     for (double& v : values)
         v = signal.next();
+    if (timeAxisOnly) {
+        timeAxisPass(values);
+        return 0;
+    }
+
+    kiru::GraphWindow window;
+    kiru::SeriesPlottable* measurement = prepare(window);
+    QCustomPlot* chart = window.chart();
 
     const long rssBefore = residentKiB();
     const std::size_t sizes[] = {1'000, 100'000, 1'000'000, 10'000'000};
@@ -425,5 +497,6 @@ int main(int argc, char** argv) {
     std::printf("speedup_1e7=%.1f\n", full1e7 / repaint1e7);
     cursorsPass(values);
     speedPass(values);
+    timeAxisPass(values);
     return 0;
 }

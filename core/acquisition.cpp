@@ -70,7 +70,8 @@ bool Acquisition::storeReading(const FrameReading& reading) {
     }
     // The point goes at x = the number of readings stored before it; the counter advances last.
     const std::int32_t value = m_store.valueToPlot();
-    m_chart.addPoint(static_cast<double>(m_store.pointCount()), static_cast<double>(value));
+    m_chart.addReading(static_cast<double>(m_store.pointCount()), static_cast<double>(value),
+                       reading.sensorTimeMs);
     m_store.advance();
     ++m_counts.stored;
     return true;

@@ -45,6 +45,11 @@ class ChartSink {
 public:
     virtual ~ChartSink() = default;
     virtual void addPoint(double x, double y) = 0;
+    // A stored reading's point, with its sensor time (for a chart whose X is the sensor time).
+    virtual void addReading(double x, double y, std::int32_t sensorTimeMs) {
+        (void)sensorTimeMs;
+        addPoint(x, y);
+    }
 };
 
 enum class TickResult {

@@ -9,8 +9,8 @@
 #include "tests/support/modal_dialog.h"
 #include "tests/support/wait.h"
 #include "tools/view/view_window.h"
-#include "tools/view/x_range_mapping.h"
 #include "ui/graph/chart_tools.h"
+#include "ui/graph/model/x_range_mapping.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -202,11 +202,33 @@ TEST_F(ViewWindowTest, XAxisSwitchesBetweenReadingNumberAndSensorTime) {
     EXPECT_EQ(m_window.chart()->xAxis->label(), QStringLiteral("sensor time [s]"));
     EXPECT_LE(m_window.chart()->xAxis->range().lower, 0.09);
     EXPECT_GE(m_window.chart()->xAxis->range().upper, 1.16);
+    // The line breaks where the clock went back, and the chart says so.
+    m_window.chart()->replot();
+    EXPECT_EQ(m_window.tools().sensorClockNote(),
+              QStringLiteral("the sensor's clock went back at reading 3: the line breaks there"));
 
     toggle->trigger();
     EXPECT_EQ(m_window.xAxis(), XAxis::Index);
     EXPECT_EQ(xs(), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(m_window.chart()->xAxis->label(), QStringLiteral("reading"));
+    m_window.chart()->replot();
+    EXPECT_EQ(m_window.tools().sensorClockNote(), QString());
+}
+
+// With several files, the note names the file whose clock went back, each of them once.
+TEST_F(ViewWindowTest, ClockNoteNamesTheFilesWhoseClockWentBack) {
+    showLaidOut();
+    open({writeRecording("steady.csv", {{830, 148}, {1160, 151}, {1490, 149}}),
+          writeRecording("jumps.csv",
+                         {{830, 148}, {1160, 151}, {500, 149}, {830, 150}, {20, 152}})});
+    m_window.setXAxis(XAxis::SensorTime);
+    m_window.chart()->replot();
+    EXPECT_EQ(m_window.tools().sensorClockNote(),
+              QStringLiteral("jumps.csv: the sensor's clock went back 2 times, first at reading "
+                             "3: the line breaks there"));
+    auto* note = m_window.chart()->findChild<QWidget*>(QStringLiteral("clockNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
 }
 
 // A journal left by a session that was cut off has a blank end line: it is shown, and the

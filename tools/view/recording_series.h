@@ -6,6 +6,7 @@
 #include "core/data_file_reader.h"
 #include "core/time_stamp.h"
 #include "ui/graph/model/point_series.h"
+#include "ui/graph/model/x_range_mapping.h"
 
 #include <QColor>
 #include <optional>
@@ -14,12 +15,6 @@
 #include <utility>
 
 namespace kiru {
-
-// What the X axis shows.
-enum class XAxis {
-    Index,      // the row number, 1 for the first reading
-    SensorTime, // the sensor's own time, in seconds
-};
 
 // Appends rows to series: y the distance, x as axis asks; firstRow is the index of the
 // first of them in the file (0 for the file's first row).

@@ -7,9 +7,9 @@
 #include "core/marker_file.h"
 #include "core/utf8_path.h"
 #include "tools/view/open_files_dialog.h"
-#include "tools/view/x_range_mapping.h"
 #include "ui/graph/chart_style.h"
 #include "ui/graph/chart_tools.h"
+#include "ui/graph/model/x_range_mapping.h"
 #include "ui/graph/series_plottable.h"
 #include "ui_view_window.h"
 

@@ -77,6 +77,8 @@ struct ChartContext {
     QString yTitle = QStringLiteral("distance");
     // The speed plot under the distance plot (chart_speed.h), shown or not.
     const ChartSpeed* speed = nullptr;
+    // X is the sensor time (else the reading's number or what the owner named it).
+    bool xIsTime = false;
 
     QRect plotRect() const;
     // The distance plot and, while shown, the speed plot under it: what a cursor's line

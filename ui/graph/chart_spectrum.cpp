@@ -24,6 +24,8 @@ void ChartSpectrum::open() {
         readings.ranges = std::move(ranges);
         readings.timeAt = series.timeAt;
         readings.readingNumber = series.readingNumber;
+        readings.rows = series.rows;
+        readings.rowOf = series.rowOfPoint;
         break;
     }
     if (!m_window) {

@@ -2,7 +2,9 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #pragma once
 // The spectrum of the view: the key S and an item of the context menu open the spectrum
-// window (spectrum_window.h) on the readings in view of the first series that has any.
+// window (spectrum_window.h) on the readings in view of the first series that has any: of
+// their own distances, the rows of the data file behind the series (setRows), not of the
+// values the chart plots, which may be smoothed.
 // The window belongs to the chart's window and is reused; a second S starts over on the
 // readings in view then.
 

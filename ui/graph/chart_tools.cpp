@@ -12,6 +12,7 @@
 #include "ui/graph/chart_readout.h"
 #include "ui/graph/chart_spectrum.h"
 #include "ui/graph/chart_speed.h"
+#include "ui/graph/chart_time_axis.h"
 #include "ui/graph/readings_save.h"
 #include "ui/graph/series_plottable.h"
 #include "ui/graph/statistics_box.h"
@@ -56,6 +57,7 @@ struct ChartTools::Private {
     ReadingsSave saves;
     ChartSpectrum spectrum;
     ChartSpeed speed;
+    ChartTimeAxis timeAxis;
     ChartKeys keys;
     QMenu* menu = nullptr;
 };
@@ -80,6 +82,7 @@ ChartTools::Private::Private(ChartTools* tools, QCustomPlot* chart)
     spectrum.addKeys(keys);
     markers.addKeys(keys);
     speed.addKeys(keys);
+    timeAxis.addKeys(keys);
 }
 
 void ChartTools::Private::updateOverlays() {
@@ -144,6 +147,7 @@ void ChartTools::addSeries(SeriesPlottable* series, const QString& name, SensorT
     entry.plottable = series;
     entry.name = name;
     entry.timeAt = std::move(timeAt);
+    series->setBrokenWhereXGoesBack(d->context.xIsTime);
     d->context.series.push_back(std::move(entry));
 }
 
@@ -194,6 +198,20 @@ void ChartTools::setAxisNames(const QString& xName, const QString& yName, bool x
     d->readout.setAxisNames(xName, yName, xIsTime);
     d->context.xTitle = xIsTime ? QStringLiteral("sensor time [s]") : xName;
     d->context.yTitle = yName;
+    // On a time axis a line going back would join readings far apart: where the sensor's
+    // clock went back the line breaks, and the note says where.
+    d->context.xIsTime = xIsTime;
+    for (const ChartSeries& series : d->context.series)
+        series.plottable->setBrokenWhereXGoesBack(xIsTime);
+}
+
+void ChartTools::setSensorTimeSwitch(std::function<bool()> isTime,
+                                     std::function<void(bool)> setTime) {
+    d->timeAxis.setSwitch(std::move(isTime), std::move(setTime));
+}
+
+QString ChartTools::sensorClockNote() const {
+    return d->note.clockNoteText();
 }
 
 ChartTools::ViewMode ChartTools::viewMode() const {
@@ -516,6 +534,7 @@ QMenu* ChartTools::contextMenu() {
     QMenu* menu = d->menu;
     menu->clear();
     d->gestures.addMenuActions(menu);
+    d->timeAxis.addMenuActions(menu);
     d->statistics.addMenuActions(menu, [this] { setStatisticsShown(!isStatisticsShown()); });
     d->spectrum.addMenuActions(menu);
     d->speed.addMenuActions(menu);

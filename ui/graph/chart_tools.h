@@ -10,6 +10,7 @@
 //   readout   number, value and sensor time of the reading nearest to the cursor;
 //   note      "zoomed — click to show all" in a corner while the view is not automatic;
 //   keys      Home/Esc automatic range, F follow mode, Ctrl+S save image, Ctrl+C copy,
+//             T sensor time on the X axis (where the owner offers it),
 //             also while another window of the program has the keyboard focus, as long
 //             as the pointer is over the chart;
 //   follow    X keeps the newest stretch as wide as the view was, Y fits the readings in it;
@@ -40,9 +41,10 @@
 //
 // ChartTools is the façade of small parts that share a ChartContext (the chart, the series,
 // the pointer): ChartGestures (view mode, drags, wheel, follow), ChartNote, ChartReadout,
-// StatisticsBox, ChartPicture, ChartSpectrum and ChartSpeed. The parts add their keys to one ChartKeys table and their
-// entries to the context menu (contextMenu()); ChartTools hands them the chart's events and
-// places the overlays after each replot. The chart's look is applyChartStyle (chart_style.h).
+// StatisticsBox, ChartPicture, ChartSpectrum, ChartSpeed and ChartTimeAxis. The parts add
+// their keys to one ChartKeys table and their entries to the context menu (contextMenu());
+// ChartTools hands them the chart's events and places the overlays after each replot. The
+// chart's look is applyChartStyle (chart_style.h).
 
 #include "core/marker_file.h"
 #include "core/time_stamp.h"
@@ -135,7 +137,15 @@ public:
     // xName is.
     // Pictures of a chart whose axes have no titles of their own (the live chart's) name the
     // axes the same way ("sensor time [s]" when x is a time).
+    // On a time axis each series' line breaks where its x goes back (the sensor's clock
+    // restarted or jumped back) and a note on the chart says at which reading.
     void setAxisNames(const QString& xName, const QString& yName, bool xIsTime = false);
+    // Where the owner can show X as the sensor time (the station's chart): key T and the
+    // context menu's "Sensor time on the X axis" call setTime(!isTime()). The owner refills
+    // its series (seriesRefilled) and names the axes (setAxisNames).
+    void setSensorTimeSwitch(std::function<bool()> isTime, std::function<void(bool)> setTime);
+    // The note on the chart where a shown series' sensor clock went back; empty without one.
+    QString sensorClockNote() const;
 
     ViewMode viewMode() const;
     // Back to the automatic range (Home, Esc, a left click, the note).

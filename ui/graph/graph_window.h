@@ -28,6 +28,9 @@ public:
 
     // The graph operations the tick and the commands call.
     void addPoint(double x, double y) override; // a reading, into the measurement series
+    // The same, with the reading's sensor time (else taken from setSensorTimes where it
+    // holds the reading already): where X is the sensor time, that is the point's x.
+    void addReading(double x, double y, std::int32_t sensorTimeMs) override;
     // The start point that Start and Clear GRAPH put into the emptied measurement series:
     // drawn like the readings, but no reading (the readout and the statistics skip it).
     void addStartPoint(double x, double y);
@@ -39,7 +42,17 @@ public:
     // Shows the window maximized and brings it to the front.
     void showGraph();
 
-    // The points of each series, in the order they were added.
+    // X as the sensor time in seconds (key T, the chart's context menu) or as the reading's
+    // number (at first). The view keeps the readings it shows (following goes on following),
+    // the cursors and markers stay on their readings. The points are the same, in the same
+    // order, with the other x: a point that is no reading (the start point) or has no sensor
+    // time takes the x of the reading before it (of the first reading, in front of them).
+    // Needs the sensor times (setSensorTimes); without them X stays the reading's number.
+    void setSensorTimeAxis(bool on);
+    bool isSensorTimeAxis() const;
+
+    // The points of each series, in the order they were added (with X as the sensor time:
+    // those drawn, x in seconds; points in front of the first reading wait for its x).
     QVector<QPointF> measurementPoints() const;
     QVector<QPointF> markerPoints() const;
     QVector<QPointF> barPoints() const;

@@ -49,7 +49,7 @@ void SeriesPlottable::draw(QCPPainter* painter) {
     const QRectF clip = transform.mapRect(QRectF(clipRect()));
     const double firstColumn = std::floor(clip.left()) - 2.0;
     const double lastColumn = std::ceil(clip.right()) + 2.0;
-    reduceToColumns(m_points, mapping, firstColumn, lastColumn, m_path);
+    reduceToColumns(m_points, mapping, firstColumn, lastColumn, m_path, m_runs);
     QPen line = pen();
     if (m_lineScaled)
         line.setCosmetic(false);

@@ -27,6 +27,11 @@ public:
     // While set, the line is one painter unit wide rather than one device pixel, so that
     // it grows with a picture drawn larger than the window.
     void setLineScaled(bool scaled) { m_lineScaled = scaled; }
+    // While set, the line breaks where x goes back (see RunJoin) instead of going back to it.
+    void setBrokenWhereXGoesBack(bool broken) {
+        m_runs = broken ? RunJoin::Broken : RunJoin::Joined;
+    }
+    bool isBrokenWhereXGoesBack() const { return m_runs == RunJoin::Broken; }
 
     const PointSeries& points() const { return m_points; }
 
@@ -50,6 +55,7 @@ protected:
 private:
     PointSeries m_points;
     bool m_lineScaled = false;
+    RunJoin m_runs = RunJoin::Joined;
     DevicePath m_path;
     QVector<QLineF> m_segments;
     QVector<QRect> m_columns;

@@ -236,13 +236,21 @@ void SpectrumWindow::Private::copySlice() {
         return;
     }
     const PointSeries& points = readings.series->points();
+    // Read anew each slice: the store behind them may have grown meanwhile.
+    const std::span<const std::int32_t> distances =
+        readings.rows ? readings.rows().distances : std::span<const std::int32_t>();
+    const auto valueOf = [&](std::size_t point) {
+        const std::size_t row =
+            readings.rows ? (readings.rowOf ? readings.rowOf(point) : point) : distances.size();
+        return row < distances.size() ? static_cast<double>(distances[row]) : points.at(point).y;
+    };
     std::size_t budget = kReadingsPerSlice;
     while (budget > 0 && copyRange < readings.ranges.size()) {
         const PointRange& range = readings.ranges[copyRange];
         const std::size_t last = std::min({range.last, copyPoint + budget, points.size()});
         for (std::size_t i = copyPoint; i < last; ++i) {
             job->times.push_back(readings.timeAt(i));
-            job->values.push_back(points.at(i).y);
+            job->values.push_back(valueOf(i));
         }
         budget -= last - copyPoint;
         copyPoint = last;

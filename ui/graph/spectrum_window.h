@@ -12,6 +12,7 @@
 // on a worker thread of low priority. Both show their progress and can be cancelled.
 
 #include "ui/graph/model/amplitude_spectrum.h"
+#include "ui/graph/model/reading_difference.h"
 #include "ui/graph/model/series_statistics.h"
 
 #include <QPointer>
@@ -35,6 +36,11 @@ struct SpectrumReadings {
     std::vector<PointRange> ranges;                         // the readings in view, in their order
     SensorTimeAt timeAt;                                    // sensor time (ms) of a point
     std::function<double(std::size_t point)> readingNumber; // as the chart's readout names it
+    // The rows of the data file behind the readings and the row of a point: the spectrum is
+    // of the readings' own distances, not of the plotted values (which may be smoothed).
+    // Without rows, or for a point whose row is not there, the plotted value.
+    std::function<ReadingRows()> rows;
+    std::function<std::size_t(std::size_t point)> rowOf;
 };
 
 class SpectrumWindow : public QWidget {

@@ -13,6 +13,12 @@ void GraphCommands::addPoint(double x, double y) {
     }
 }
 
+void GraphCommands::addReading(double x, double y, std::int32_t sensorTimeMs) {
+    if (m_graph) {
+        m_graph->addReading(x, y, sensorTimeMs);
+    }
+}
+
 void GraphCommands::restartMeasurement() {
     if (!m_graph) {
         return;

@@ -21,6 +21,7 @@ public:
     void attach(GraphWindow* graph) { m_graph = graph; }
 
     void addPoint(double x, double y) override;
+    void addReading(double x, double y, std::int32_t sensorTimeMs) override;
     // Start: empties the measurement and bar series and puts the start point (0, 0) in.
     void restartMeasurement() override;
     // Clear GRAPH: empties the measurement and marker series, puts the Y-scale marker

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The reduced drawing sets exactly the pixels that drawing every segment of the series
-// does, whatever the signal, the plot size, the zoom and the device pixel ratio.
+// does, whatever the signal, the plot size, the zoom and the device pixel ratio; with the
+// line broken where x goes back, every segment but those going back.
 #include "ui/graph/device_path_painter.h"
 #include "ui/graph/model/m4_reduction.h"
 #include "ui/graph/model/point_series.h"
@@ -172,8 +173,9 @@ QImage blankImage(const Canvas& canvas) {
     return image;
 }
 
-// Every segment of the series on its own, in order, straight from the snapped points.
-QImage drawEverySegment(const Scene& scene, const Canvas& canvas) {
+// Every segment of the series on its own, in order, straight from the snapped points (but
+// those where x goes back, when the line breaks there).
+QImage drawEverySegment(const Scene& scene, const Canvas& canvas, RunJoin runs = RunJoin::Joined) {
     QImage image = blankImage(canvas);
     QPainter painter(&image);
     painter.setClipRect(plotArea(canvas));
@@ -186,6 +188,8 @@ QImage drawEverySegment(const Scene& scene, const Canvas& canvas) {
                        (m.y.snapped(p.y) - t.dy()) / t.m22());
     };
     for (std::size_t i = 1; i < scene.series.size(); ++i) {
+        if (runs == RunJoin::Broken && scene.series.at(i).x < scene.series.at(i - 1).x)
+            continue;
         const QPointF a = at(i - 1);
         const QPointF b = at(i);
         if (a != b)
@@ -194,7 +198,8 @@ QImage drawEverySegment(const Scene& scene, const Canvas& canvas) {
     return image;
 }
 
-QImage drawReduced(const Scene& scene, const Canvas& canvas, DevicePath& path) {
+QImage drawReduced(const Scene& scene, const Canvas& canvas, DevicePath& path,
+                   RunJoin runs = RunJoin::Joined) {
     QImage image = blankImage(canvas);
     QPainter painter(&image);
     painter.setClipRect(plotArea(canvas));
@@ -202,7 +207,7 @@ QImage drawReduced(const Scene& scene, const Canvas& canvas, DevicePath& path) {
     const QTransform t = painter.deviceTransform();
     const QRectF clip = t.mapRect(QRectF(plotArea(canvas)));
     reduceToColumns(scene.series, toDevice(scene.painterX, scene.painterY, t),
-                    std::floor(clip.left()) - 2, std::ceil(clip.right()) + 2, path);
+                    std::floor(clip.left()) - 2, std::ceil(clip.right()) + 2, path, runs);
     QVector<QLineF> scratch;
     drawPath(painter, path, scratch);
     return image;
@@ -253,6 +258,42 @@ TEST_P(ReducedDrawing, IsPixelIdenticalToDrawingEverySegment) {
 INSTANTIATE_TEST_SUITE_P(
     Signals, ReducedDrawing,
     ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kSignals))),
+                       ::testing::Range(0, static_cast<int>(std::size(kViews))),
+                       ::testing::Range(0, static_cast<int>(std::size(kCanvases)))),
+    [](const ::testing::TestParamInfo<IdentityCase>& info) {
+        return std::string(kSignals[std::get<0>(info.param)].name) + "_" +
+               kViews[std::get<1>(info.param)].name + "_" + kCanvases[std::get<2>(info.param)].name;
+    });
+
+// A time axis whose clock went back: the signals whose x goes back, drawn broken there.
+const int kSignalsGoingBack[] = {4, 5}; // RepeatedSweeps, InitialSegmentThenReadings
+
+class BrokenDrawing : public ::testing::TestWithParam<IdentityCase> {};
+
+TEST_P(BrokenDrawing, IsPixelIdenticalToDrawingEverySegmentButThoseGoingBack) {
+    const auto [signalIndex, viewIndex, canvasIndex] = GetParam();
+    const Canvas& canvas = kCanvases[canvasIndex];
+    Scene scene;
+    buildScene(kSignals[signalIndex], kViews[viewIndex], canvas, scene);
+    ASSERT_GT(scene.series.runStarts().size(), 1u);
+
+    const QImage expected = drawEverySegment(scene, canvas, RunJoin::Broken);
+    DevicePath reduced;
+    const QImage actual = drawReduced(scene, canvas, reduced, RunJoin::Broken);
+    QPoint first;
+    EXPECT_EQ(differingPixels(expected, actual, first), 0)
+        << "first difference at " << first.x() << "," << first.y();
+    EXPECT_GT(inkedPixels(expected), 0);
+    // The sweeps' long segments going back were there: the joined drawing differs.
+    if (signalIndex == 4 && viewIndex == 0) {
+        DevicePath joined;
+        EXPECT_GT(differingPixels(drawReduced(scene, canvas, joined), actual, first), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, BrokenDrawing,
+    ::testing::Combine(::testing::ValuesIn(kSignalsGoingBack),
                        ::testing::Range(0, static_cast<int>(std::size(kViews))),
                        ::testing::Range(0, static_cast<int>(std::size(kCanvases)))),
     [](const ::testing::TestParamInfo<IdentityCase>& info) {

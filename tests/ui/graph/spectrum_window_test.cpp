@@ -261,5 +261,47 @@ TEST(SpectrumWindow, OpensFromTheChartOnTheReadingsInView) {
     }
 }
 
+// While the chart draws running averages, the spectrum is still of the readings: a 10 Hz
+// sine read every 20 ms keeps its amplitude of 40, where the average of four readings
+// (80 ms, most of a period) plots it at a quarter of that.
+TEST(SpectrumWindow, UnderSmoothingIsOfTheReadingsOwnValues) {
+    GraphWindow graph;
+    std::vector<std::int32_t> times;
+    std::vector<std::int32_t> distances;
+    graph.setSensorTimes([&] { return std::span<const std::int32_t>(times); });
+    graph.setStoredRows([&] { return ReadingRows{times, distances}; });
+    graph.setStoredReadings([&] { return std::span<const std::int32_t>(distances); },
+                            [] { return 4; });
+    graph.resize(1042, 454);
+    graph.showGraph();
+    graph.clearMeasurementSeries();
+    graph.addStartPoint(0, 0);
+    double smoothedHigh = 0.0;
+    for (int x = 0; x < 4000; ++x) {
+        times.push_back(830 + 20 * x);
+        distances.push_back(static_cast<std::int32_t>(std::lround(
+            1500 + kAmplitude * std::sin(2 * std::numbers::pi * 10.0 * times.back() / 1000.0))));
+        double plotted = distances.back();
+        if (x >= 3)
+            plotted = (distances[x] + distances[x - 1] + distances[x - 2] + distances[x - 3]) / 4.0;
+        if (x > 100)
+            smoothedHigh = std::max(smoothedHigh, plotted - 1500);
+        graph.addPoint(x, plotted);
+    }
+    ASSERT_LT(smoothedHigh, 0.3 * kAmplitude); // what a spectrum of the plotted values shows
+    QCustomPlot* chart = graph.chart();
+    chart->replot();
+    QTest::mouseMove(chart, chart->axisRect()->rect().center());
+    QTest::keyClick(chart, Qt::Key_S);
+    auto* window = graph.findChild<SpectrumWindow*>(QStringLiteral("spectrumWindow"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(test::waitFor([&] { return !window->isComputing(); }));
+    ASSERT_TRUE(window->hasSpectrum()) << labelText(*window, "summaryLabel").toStdString();
+    const SeriesPoint peak = window->spectrumPoints().at(window->spectrum().peak);
+    EXPECT_NEAR(peak.x, 10.0, window->spectrum().binWidth);
+    EXPECT_GT(peak.y, 0.8 * kAmplitude);
+    EXPECT_LT(peak.y, 1.05 * kAmplitude);
+}
+
 } // namespace
 } // namespace kiru

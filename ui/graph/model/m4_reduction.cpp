@@ -57,10 +57,17 @@ std::size_t DevicePath::segmentCount() const {
     return count;
 }
 
-void fullPath(const PointSeries& series, const DeviceMapping& mapping, DevicePath& path) {
+void fullPath(const PointSeries& series, const DeviceMapping& mapping, DevicePath& path,
+              RunJoin runs) {
     path.clear();
     PathBuilder builder(path);
+    const std::vector<std::size_t>& starts = series.runStarts();
+    std::size_t nextRun = 1;
     for (std::size_t i = 0; i < series.size(); ++i) {
+        if (runs == RunJoin::Broken && nextRun < starts.size() && starts[nextRun] == i) {
+            builder.endPolyline();
+            ++nextRun;
+        }
         const SeriesPoint& p = series.at(i);
         builder.add({mapping.x.snapped(p.x), mapping.y.snapped(p.y)});
     }
@@ -68,9 +75,9 @@ void fullPath(const PointSeries& series, const DeviceMapping& mapping, DevicePat
 }
 
 void reduceToColumns(const PointSeries& series, const DeviceMapping& mapping, double firstColumn,
-                     double lastColumn, DevicePath& path) {
+                     double lastColumn, DevicePath& path, RunJoin runs) {
     if (!(mapping.x.scale > 0.0) || !std::isfinite(mapping.x.scale)) {
-        fullPath(series, mapping, path);
+        fullPath(series, mapping, path, runs);
         return;
     }
     path.clear();
@@ -209,7 +216,7 @@ void reduceToColumns(const PointSeries& series, const DeviceMapping& mapping, do
         builder.endPolyline();
 
         // The segment from this run's last point back to the next run's first point.
-        if (run + 1 < starts.size()) {
+        if (runs == RunJoin::Joined && run + 1 < starts.size()) {
             builder.add(point(end - 1));
             builder.add(point(end));
             builder.endPolyline();

@@ -52,13 +52,19 @@ struct DevicePath {
     std::size_t segmentCount() const;
 };
 
+// Whether the line goes on from the last point of a run of non-decreasing x back to the
+// first point of the next run, or breaks there (a time axis whose clock went back: a line
+// drawn backwards would tie readings together that are far apart).
+enum class RunJoin { Joined, Broken };
+
 // Reduces the series for the device pixel columns [firstColumn, lastColumn]; columns
 // outside that range are left out where no segment of theirs can reach into it.
 // The x scale must be positive; any other mapping gets every point.
 void reduceToColumns(const PointSeries& series, const DeviceMapping& mapping, double firstColumn,
-                     double lastColumn, DevicePath& path);
+                     double lastColumn, DevicePath& path, RunJoin runs = RunJoin::Joined);
 
 // Every point of the series, in order: what drawing without reduction sends.
-void fullPath(const PointSeries& series, const DeviceMapping& mapping, DevicePath& path);
+void fullPath(const PointSeries& series, const DeviceMapping& mapping, DevicePath& path,
+              RunJoin runs = RunJoin::Joined);
 
 } // namespace kiru

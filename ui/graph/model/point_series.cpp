@@ -39,6 +39,21 @@ void PointSeries::add(double x, double y) {
     ++m_count;
 }
 
+PointSeries& PointSeries::operator=(PointSeries&& other) noexcept {
+    if (this == &other)
+        return *this;
+    const std::uint64_t generation = std::max(m_generation, other.m_generation) + 1;
+    m_chunks = std::move(other.m_chunks);
+    m_runStarts = std::move(other.m_runStarts);
+    m_pyramid = std::move(other.m_pyramid);
+    m_bounds = other.m_bounds;
+    m_lastX = other.m_lastX;
+    m_count = other.m_count;
+    m_generation = generation;
+    other.clear();
+    return *this;
+}
+
 void PointSeries::clear() {
     m_chunks.clear();
     m_chunks.shrink_to_fit();

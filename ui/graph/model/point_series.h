@@ -31,6 +31,12 @@ struct SeriesBounds {
 
 class PointSeries {
 public:
+    PointSeries() = default;
+    PointSeries(PointSeries&&) noexcept = default;
+    // Takes the other's points; what was derived from the points before is void, as after
+    // a clear (the generation rises past both series' ones). The other one is left empty.
+    PointSeries& operator=(PointSeries&& other) noexcept;
+
     // Appends behind the points already there; O(1) amortized, never moves a stored point.
     void add(double x, double y);
     // Removes every point and gives their memory back.

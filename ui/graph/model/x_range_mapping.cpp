@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
-#include "tools/view/x_range_mapping.h"
+#include "ui/graph/model/x_range_mapping.h"
 
 #include <algorithm>
 #include <cmath>
