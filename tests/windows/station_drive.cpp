@@ -363,6 +363,9 @@ int main(int argc, char** argv) {
     // Save again through Windows' own dialog: scripts/test-windows pictures it, types the data
     // file's path and answers Windows' question about replacing it with Yes.
     QFile::resize(dataFile, 0);
+    // The button is pressed as a user presses it: in the panel, which then has the keyboard.
+    window.activateWindow();
+    test::waitFor([&] { return window.isActiveWindow(); }, std::chrono::seconds(10));
     askTheDialog = true;
     test::child<QPushButton>(window, "saveButton")->click(); // returns once the dialog closed
     askTheDialog = false;

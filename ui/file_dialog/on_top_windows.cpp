@@ -80,6 +80,10 @@ OnTopWindowsLowered::OnTopWindowsLowered(QWidget* opener) {
         handle->setFlag(Qt::WindowStaysOnTopHint, false);
         state.windows << window;
     }
+    // A dialog of a window that has not the keyboard (Ctrl+S reaching the chart from the
+    // panel) may be kept behind the active one by a window manager that guards the focus.
+    if (m_activeWindow && m_activeWindow->isVisible() && !m_activeWindow->isActiveWindow())
+        m_activeWindow->activateWindow();
 }
 
 OnTopWindowsLowered::~OnTopWindowsLowered() {

@@ -16,10 +16,12 @@ namespace kiru {
 // While it lives, the visible windows that stay on top of all others (the control panel; not
 // a dialog that does, as the error report's box) are ordinary windows, so that a dialog opened
 // meanwhile, the desktop's own file dialog included, is not hidden behind them whatever its
-// owner. Several may live at once, in any order: the panel is on top again when the last one
-// goes. On destruction the window that had the keyboard before (the one that opened the
-// dialog) is active again with the same widget focused, unless another modal dialog is still
-// up: a closing dialog leaves the keyboard nowhere otherwise.
+// owner; the opener's window is made the active one if it is not, so that a window manager
+// that guards the focus does not keep the dialog behind another window. Several may live at
+// once, in any order: the panel is on top again when the last one goes. On destruction the
+// window that had the keyboard before (the one that opened the dialog) is active again with
+// the same widget focused, unless another modal dialog is still up: a closing dialog leaves
+// the keyboard nowhere otherwise.
 class OnTopWindowsLowered {
 public:
     // opener: the widget that opens the dialog (the focus goes back to its window); without
