@@ -151,8 +151,36 @@ void placeClearOfOnTopWindows(QWidget* window) {
         }
     }
     // A window's position is that of its frame.
-    if (best)
+    if (best) {
         window->move(*best);
+        return;
+    }
+    // Too large for any side (the spectrum window on a small screen at 150 %): made smaller,
+    // to no less than its minimum, into the largest free side that takes it.
+    const QSize margins = frame.size() - window->size();
+    const QSize smallest = window->minimumSizeHint().expandedTo(window->minimumSize());
+    std::optional<QRect> side;
+    for (const QRect& panel : panels) {
+        const QRect sides[] = {
+            QRect(QPoint(panel.right() + 1 + gap, area.top()), area.bottomRight()),
+            QRect(area.topLeft(), QPoint(panel.left() - 1 - gap, area.bottom())),
+            QRect(QPoint(area.left(), panel.bottom() + 1 + gap), area.bottomRight()),
+            QRect(area.topLeft(), QPoint(area.right(), panel.top() - 1 - gap)),
+        };
+        for (const QRect& free : sides) {
+            const QSize inner = free.size() - margins;
+            if (!free.isValid() || covered(free) || inner.width() < smallest.width() ||
+                inner.height() < smallest.height())
+                continue;
+            const QSize taken = frame.size().boundedTo(free.size());
+            if (!side || taken.width() * taken.height() > side->width() * side->height())
+                side = QRect(free.topLeft(), taken);
+        }
+    }
+    if (side) {
+        window->resize(side->size() - margins);
+        window->move(side->topLeft());
+    }
 }
 
 struct DialogsAboveOnTopWindows::Shown {

@@ -195,8 +195,25 @@ TEST_F(OnTopWindowsTest, AWindowIsPlacedClearOfThePanelWhereTheScreenHasRoom) {
         {"over the panel's right edge",
          QRect(QPoint(covered.right() - 30, covered.top() + 20), QSize(120, 80)), true},
         {"clear of it above", QRect(area.topLeft(), QSize(120, 80)), false},
-        {"as large as the screen", area, false},
     };
+    // Too large for any side of the panel: made smaller into the largest free side, whole on
+    // the screen and clear of the panel; a window whose minimum does not fit there stays.
+    for (const bool fits : {true, false}) {
+        SCOPED_TRACE(fits ? "made smaller" : "its minimum too large");
+        const QSize large(area.width() - 60, area.height() - 60);
+        QWidget window;
+        window.setMinimumSize(fits ? QSize(100, 100) : large);
+        window.setGeometry(QRect(covered.topLeft(), large));
+        placeClearOfOnTopWindows(&window);
+        const QRect after(window.pos(), window.size());
+        if (fits) {
+            EXPECT_FALSE(after.intersects(covered));
+            EXPECT_TRUE(area.contains(after));
+            EXPECT_LT(after.width() * after.height(), large.width() * large.height());
+        } else {
+            EXPECT_EQ(after, QRect(covered.topLeft(), large));
+        }
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
         QWidget window;
