@@ -9,6 +9,7 @@
 #include "station.h"
 #include "ui/error/error_report.h"
 #include "ui/error/station_application.h"
+#include "ui/file_dialog/on_top_windows.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
     }
 
     kiru::StationApplication app(argc, argv); // takes the toolkit's own options away
+    // No dialog opens under the always-on-top panel, and each gives the keyboard back.
+    kiru::DialogsAboveOnTopWindows dialogs;
+    app.installEventFilter(&dialogs);
     QCommandLineParser parser;
     describeOptions(parser);
     if (!parser.parse(QCoreApplication::arguments())) {

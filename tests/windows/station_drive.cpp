@@ -3,10 +3,17 @@
 // kiru-station-drive: works the station's windows the way a user does and saves pictures of
 // them; scripts/test-windows runs it under Wine, once for each display scaling.
 //   kiru-station-drive <picture folder> <data file>
-// Steps: the main window shows; the setup dialog lists the ports and is answered with the
-// simulated sensor; readings arrive; the graph window shows; measuring stops, Save writes
-// <data file> (the name is given instead of asked), then Save shows the save dialog, in which
-// the script picks <data file> again and answers the question about replacing it; the help
+// Steps: the main window shows; the setup dialog lists the ports, is pictured on the screen by
+// the script (the control panel must not cover it) and is answered with the simulated sensor;
+// readings arrive; the graph window shows; measuring stops, Save writes <data file> (the name
+// is given instead of asked), then Save shows the save dialog, in which the script picks
+// <data file> again and answers the question about replacing it; a Save into a folder that
+// does not exist brings the error report's box, pictured on the screen by the script, and
+// after its OK the main window has the keyboard again; with KIRU_DRIVE_CHART_KEYS=1 the
+// script puts cursors A and B on the chart with its keys, the difference box shows, key M
+// puts a marker with a note and key S opens the spectrum window, clear of the panel (the
+// drive says what it waits for in <data file>.step, one word and the chart's points in the
+// display's pixels, and the script answers with keys and pictures of the screen); the help
 // window shows, fits the screen, and its button opens the system's device list (on Windows:
 // cmd.exe /k devmgmt.msc), or, where the Device Manager is missing, the error report says
 // so. Each window is pictured as <name>_<dpi>dpi.png, dpi being what the
@@ -17,8 +24,11 @@
 #include "tests/support/modal_dialog.h"
 #include "tests/support/wait.h"
 #include "tests/support/window_driver.h"
+#include "ui/file_dialog/on_top_windows.h"
 #include "ui/file_dialog/save_file_dialog.h"
+#include "ui/graph/chart_tools.h"
 #include "ui/graph/graph_window.h"
+#include "ui/graph/spectrum_window.h"
 #include "ui/help/help_window.h"
 #include "ui/main/main_window.h"
 
@@ -28,7 +38,9 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -141,6 +153,44 @@ void checkOnScreen(const QWidget& window, const QString& what) {
                                           .arg(what, describe(frame), describe(available)));
 }
 
+// Waits for a picture that scripts/test-windows takes of the screen while a window is up.
+bool screenPictured(const QDir& folder, const char* name) {
+    const QString path = folder.filePath(pictureName(name));
+    const bool taken =
+        test::waitFor([&] { return QFileInfo::exists(path); }, std::chrono::seconds(60));
+    report(taken, QStringLiteral("pictured on the screen: %1").arg(path));
+    return taken;
+}
+
+// The always-on-top panel steps back while a modal window of the station is up.
+void checkPanelBack(const QWidget& panel, const QString& what) {
+    const bool onTop = panel.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+    report(!onTop, QStringLiteral("the control panel is not on top while %1 is up").arg(what));
+}
+
+// Tells the script what the drive waits for now: a word and the chart's points.
+void askScript(const QString& stepFile, const QString& step, const QList<QPoint>& points = {}) {
+    QStringList words{step};
+    for (const QPoint& point : points)
+        words << QString::number(point.x()) << QString::number(point.y());
+    QFile file(stepFile + QStringLiteral(".new"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write((words.join(QLatin1Char(' ')) + QLatin1Char('\n')).toUtf8());
+    file.close();
+    QFile::remove(stepFile);
+    QFile::rename(file.fileName(), stepFile);
+}
+
+// Whether part of a picture shows something drawn (more than one colour), not bare ground.
+bool drawnIn(const QImage& image, const QRect& area) {
+    const QRect inside = area.intersected(image.rect());
+    QSet<QRgb> colours;
+    for (int y = inside.top(); y <= inside.bottom(); y += 2)
+        for (int x = inside.left(); x <= inside.right(); x += 2)
+            colours.insert(image.pixel(x, y));
+    return colours.size() > 8;
+}
+
 // The keys pressed in a window, for the report.
 class KeyLog : public QObject {
 public:
@@ -168,6 +218,9 @@ private:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // As kiru-station's main: no dialog under the panel, the keyboard back afterwards.
+    DialogsAboveOnTopWindows dialogs;
+    app.installEventFilter(&dialogs);
     if (argc != 3) {
         std::fprintf(stderr, "usage: kiru-station-drive <picture folder> <data file>\n");
         return 2;
@@ -181,8 +234,8 @@ int main(int argc, char** argv) {
     // Whatever blocks, the run ends, a call that never returns included: the watch is a
     // thread of its own, not a timer of the event loop.
     std::thread([] {
-        std::this_thread::sleep_for(std::chrono::seconds(180));
-        report(false, QStringLiteral("the run ended within 180 s (the step after the last line "
+        std::this_thread::sleep_for(std::chrono::seconds(300));
+        report(false, QStringLiteral("the run ended within 300 s (the step after the last line "
                                      "above did not finish)"));
         std::_Exit(1);
     }).detach();
@@ -192,8 +245,11 @@ int main(int argc, char** argv) {
     // question about replacing it.
     SaveFileNameProvider saveDialog = makeSaveFileDialogProvider();
     bool askTheDialog = false;
+    std::optional<QString> givenName; // instead of the data file
     MainWindow window(SaveFileNameProvider(
         [&](QWidget* parent) {
+            if (givenName)
+                return givenName;
             return askTheDialog ? saveDialog.ask(parent) : std::optional<QString>(dataFile);
         },
         [](const QString&) {}));
@@ -239,6 +295,8 @@ int main(int argc, char** argv) {
             checkTexts(*modal, QStringLiteral("setup dialog"));
             checkOnScreen(*modal, QStringLiteral("setup dialog"));
             picture(*modal, folder, "setup_dialog");
+            checkPanelBack(window, QStringLiteral("the setup dialog"));
+            screenPictured(folder, "setup_dialog_screen");
             // How the dialog ends: a key reaching it after OK (one held down on the display)
             // would end it once more, with Cancel.
             auto* keys = new KeyLog(modal);
@@ -256,7 +314,7 @@ int main(int argc, char** argv) {
             answered = true;
             return true;
         },
-        std::chrono::seconds(30));
+        std::chrono::seconds(90));
     test::child<QSlider>(window, "periodSlider")->setValue(20);
     test::child<QPushButton>(window, "portSetupButton")->click();
     report(answered, QStringLiteral("setup dialog answered with SIM"));
@@ -305,6 +363,9 @@ int main(int argc, char** argv) {
     // Save again through Windows' own dialog: scripts/test-windows pictures it, types the data
     // file's path and answers Windows' question about replacing it with Yes.
     QFile::resize(dataFile, 0);
+    // The button is pressed as a user presses it: in the panel, which then has the keyboard.
+    window.activateWindow();
+    test::waitFor([&] { return window.isActiveWindow(); }, std::chrono::seconds(10));
     askTheDialog = true;
     test::child<QPushButton>(window, "saveButton")->click(); // returns once the dialog closed
     askTheDialog = false;
@@ -317,6 +378,135 @@ int main(int argc, char** argv) {
                .arg(QApplication::activeWindow() != nullptr
                         ? QApplication::activeWindow()->windowTitle()
                         : QStringLiteral("none")));
+
+    // A Save into a folder that does not exist: the error report's box comes up in the middle
+    // of the screen, where the panel is. The script pictures the screen; then OK, and the
+    // keyboard is back with the main window.
+    const QString missingFolder = QDir(QFileInfo(dataFile).absolutePath())
+                                      .filePath(QStringLiteral("no such folder/kiru_data.csv"));
+    givenName = missingFolder;
+    bool boxSeen = false;
+    test::answerModal(
+        [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box == nullptr || !shown(*box))
+                return false;
+            boxSeen = true;
+            report(box->text().contains(QStringLiteral("no such folder")),
+                   QStringLiteral("the error report names the failed save: \"%1\"")
+                       .arg(box->text().section(QLatin1Char('\n'), 0, 0)));
+            checkOnScreen(*box, QStringLiteral("error box"));
+            picture(*box, folder, "message_box");
+            checkPanelBack(window, QStringLiteral("the error report's box"));
+            screenPictured(folder, "message_box_screen");
+            box->button(QMessageBox::Ok)->click();
+            return true;
+        },
+        std::chrono::seconds(90));
+    test::child<QPushButton>(window, "saveButton")->click(); // returns once the box closed
+    givenName.reset();
+    report(boxSeen, QStringLiteral("the error report's box came for a Save into %1")
+                        .arg(QDir::toNativeSeparators(missingFolder)));
+    report(test::waitFor([&] { return QApplication::activeWindow() == &window; },
+                         std::chrono::seconds(10)) &&
+               window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint),
+           QStringLiteral("the main window is on top with the keyboard after the box (active: %1)")
+               .arg(QApplication::activeWindow() != nullptr
+                        ? QApplication::activeWindow()->windowTitle()
+                        : QStringLiteral("none")));
+
+    if (qEnvironmentVariable("KIRU_DRIVE_CHART_KEYS") == QLatin1String("1")) {
+        // The chart's keys as a user presses them, with the pointer over the chart: the script
+        // moves the pointer to the points named and presses A, B, M (and types a note), S.
+        const QString steps = dataFile + QStringLiteral(".step");
+        ChartTools& tools = graph.tools();
+        QCustomPlot* chart = graph.chart();
+        graph.show();
+        graph.raise();
+        graph.activateWindow();
+        test::waitFor([&] { return graph.isActiveWindow(); }, std::chrono::seconds(10));
+        const QRect plot = chart->axisRect()->rect();
+        const auto onDisplay = [&](double share) {
+            const QPoint at = chart->mapToGlobal(
+                QPoint(plot.left() + qRound(share * plot.width()), plot.center().y()));
+            return QPoint(qRound(at.x() * graph.devicePixelRatioF()),
+                          qRound(at.y() * graph.devicePixelRatioF()));
+        };
+        askScript(steps, QStringLiteral("cursors"), {onDisplay(0.3), onDisplay(0.7)});
+        const bool cursors = test::waitFor(
+            [&] {
+                return tools.cursorPoint(ChartTools::Cursor::A) &&
+                       tools.cursorPoint(ChartTools::Cursor::B) && tools.isDifferenceShown();
+            },
+            std::chrono::seconds(90));
+        report(cursors && tools.cursorPoint(ChartTools::Cursor::A) <
+                              tools.cursorPoint(ChartTools::Cursor::B),
+               QStringLiteral("keys A and B put the cursors (points %1 and %2 of the chart)")
+                   .arg(tools.cursorPoint(ChartTools::Cursor::A).value_or(0) + 1)
+                   .arg(tools.cursorPoint(ChartTools::Cursor::B).value_or(0) + 1));
+        const QString difference = tools.differenceText();
+        report(difference.contains(QStringLiteral("ΔN ")) &&
+                   difference.contains(QStringLiteral("mean speed")),
+               QStringLiteral("the difference box: %1")
+                   .arg(difference.section(QLatin1Char('\n'), 0, 3)
+                            .replace(QLatin1Char('\n'), QStringLiteral(" | "))));
+        if (const auto* box = chart->findChild<QLabel*>(QStringLiteral("differenceBox"))) {
+            const QImage image = graph.grab().toImage();
+            const QRect boxInWindow(box->mapTo(&graph, QPoint(0, 0)), box->size());
+            const double ratio = graph.devicePixelRatioF();
+            const QRect boxPixels(qRound(boxInWindow.x() * ratio), qRound(boxInWindow.y() * ratio),
+                                  qRound(boxInWindow.width() * ratio),
+                                  qRound(boxInWindow.height() * ratio));
+            report(box->isVisible() && drawnIn(image, boxPixels),
+                   QStringLiteral("the difference box is drawn in the chart's picture at %1")
+                       .arg(describe(boxPixels)));
+            report(image.save(folder.filePath(pictureName("chart_cursors"))),
+                   QStringLiteral("picture %1").arg(pictureName("chart_cursors")));
+        } else {
+            report(false, QStringLiteral("the chart has a difference box"));
+        }
+        askScript(steps, QStringLiteral("cursors-shown"));
+        screenPictured(folder, "chart_cursors_screen");
+
+        askScript(steps, QStringLiteral("marker"), {onDisplay(0.5)});
+        report(test::waitFor([&] { return tools.isMarkerNoteOpen(); }, std::chrono::seconds(60)),
+               QStringLiteral("key M opens the marker's note field"));
+        askScript(steps, QStringLiteral("note"));
+        const auto noted = [&] {
+            const auto& markers = tools.markers(0).markers();
+            return !tools.isMarkerNoteOpen() && markers.size() == 1 && markers[0].note == "peak";
+        };
+        report(test::waitFor(noted, std::chrono::seconds(60)),
+               QStringLiteral("a marker with the note \"peak\" at reading %1")
+                   .arg(tools.markers(0).empty() ? 0 : tools.markers(0).markers()[0].reading));
+        picture(graph, folder, "chart_marker");
+
+        askScript(steps, QStringLiteral("spectrum"), {onDisplay(0.5)});
+        SpectrumWindow* spectrum = nullptr;
+        const bool computed = test::waitFor(
+            [&] {
+                spectrum = graph.findChild<SpectrumWindow*>(QStringLiteral("spectrumWindow"));
+                return spectrum != nullptr && shown(*spectrum) && !spectrum->isComputing();
+            },
+            std::chrono::seconds(90));
+        // A few readings in view make no spectrum; the window then says why.
+        report(computed, QStringLiteral("key S opens the spectrum window (%1)")
+                             .arg(spectrum != nullptr && spectrum->hasSpectrum()
+                                      ? QStringLiteral("a spectrum")
+                                      : QStringLiteral("too few readings for a spectrum")));
+        if (spectrum != nullptr) {
+            const QRect frame = spectrum->frameGeometry();
+            report(!frame.intersects(window.frameGeometry()),
+                   QStringLiteral("the spectrum window %1 lies clear of the control panel %2")
+                       .arg(describe(frame), describe(window.frameGeometry())));
+            checkOnScreen(*spectrum, QStringLiteral("spectrum window"));
+            picture(*spectrum, folder, "spectrum_window");
+            askScript(steps, QStringLiteral("spectrum-shown"));
+            screenPictured(folder, "spectrum_window_screen");
+            spectrum->close();
+        }
+        askScript(steps, QStringLiteral("done"));
+    }
 
     test::child<QAction>(window, "portHelpAction")->trigger();
     report(test::waitFor([&] { return shown(help); }, std::chrono::seconds(30)),

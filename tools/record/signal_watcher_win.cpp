@@ -71,6 +71,11 @@ SignalWatcher::SignalWatcher(QObject* parent) : QObject(parent), d(std::make_uni
         // since a handler thread may still hold it after the watcher is gone.
         watcherGone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     }
+    // A program started in a new process group (as "start /b" starts one) inherits the
+    // ignoring of Ctrl+C, and the recording could then only be ended by closing the console:
+    // Ctrl+C is taken again. The handler answers it (and Ctrl+Break) itself and returns TRUE,
+    // so neither the recorder nor the console that started it is ended by the system.
+    SetConsoleCtrlHandler(nullptr, FALSE);
     if (watcherGone == nullptr || !SetConsoleCtrlHandler(onConsoleEvent, TRUE)) {
         throw std::runtime_error("cannot install the console control handler");
     }

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 #include "ui/graph/spectrum_window.h"
 
+#include "ui/file_dialog/on_top_windows.h"
 #include "ui/graph/chart_style.h"
 #include "ui/graph/series_plottable.h"
 #include "ui_spectrum_window.h"
@@ -93,6 +94,7 @@ struct SpectrumWindow::Private {
     QPointer<QThread> thread;
     QTimer progressTimer;
     bool computing = false;
+    bool placed = false; // clear of the on-top panel, once
 
     bool shown = false;         // a spectrum is on the chart
     AmplitudeSpectrum spectrum; // its points moved to the chart
@@ -431,6 +433,11 @@ SpectrumWindow::~SpectrumWindow() {
 }
 
 void SpectrumWindow::showSpectrumOf(SpectrumReadings readings) {
+    // Where the system first puts it, it may be under the station's always-on-top panel.
+    if (!d->placed) {
+        d->placed = true;
+        placeClearOfOnTopWindows(this);
+    }
     show();
     raise();
     activateWindow();

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The KIRU station developers
 // The main window offscreen: start state, layout, commands, menu and the save command.
+#include "tests/support/modal_dialog.h"
+#include "tests/support/wait.h"
 #include "tests/support/window_driver.h"
 #include "ui/error/error_report.h"
+#include "ui/file_dialog/on_top_windows.h"
 #include "ui/graph/graph_window.h"
 #include "ui/help/help_window.h"
 #include "ui/main/main_window.h"
@@ -11,6 +14,8 @@
 #include "measurement/measurement_controller.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +28,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -374,6 +381,48 @@ TEST_F(MainWindowTest, AFullStoreEndsTheMeasurementWithAMessage) {
     EXPECT_TRUE(message.contains(QStringLiteral("save the data")));
     EXPECT_EQ(button("startStopButton")->text(), QStringLiteral("Start"));
     EXPECT_FALSE(timer()->isActive());
+}
+
+// The panel's own modal windows come up above it (kiru-station's main installs the filter):
+// the panel steps back while one is up, and afterwards it is on top again with the keyboard.
+TEST_F(MainWindowTest, ItsDialogsOpenAboveThePanelAndGiveItTheKeyboardBack) {
+    DialogsAboveOnTopWindows dialogs;
+    qApp->installEventFilter(&dialogs);
+    const auto onTop = [&] {
+        return window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+    };
+    auto* measurement = window.findChild<MeasurementController*>();
+    ASSERT_NE(measurement, nullptr);
+    const struct {
+        const char* what;
+        std::function<void()> open;
+    } ways[] = {
+        {"the setup dialog", [&] { button("portSetupButton")->click(); }},
+        {"the full store's box", [&] { emit measurement->storeFull(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        window.activateWindow();
+        ASSERT_TRUE(test::waitFor([&] { return window.isActiveWindow(); }));
+        bool onTopMeanwhile = true;
+        const auto answered = test::answerModal([&](QWidget* modal) {
+            onTopMeanwhile = onTop();
+            if (auto* port = modal->findChild<QComboBox*>(QStringLiteral("portCombo"))) {
+                port->setEditText(QStringLiteral("SIM"));
+                modal->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+            } else {
+                qobject_cast<QDialog*>(modal)->accept();
+            }
+            return true;
+        });
+        way.open();
+        measurement->stop();
+        EXPECT_TRUE(*answered);
+        EXPECT_FALSE(onTopMeanwhile);
+        EXPECT_TRUE(onTop());
+        EXPECT_TRUE(test::waitFor([&] { return window.isActiveWindow(); }));
+    }
+    qApp->removeEventFilter(&dialogs);
 }
 
 // ---- save ----------------------------------------------------------------------------------
