@@ -146,7 +146,8 @@ int benchOpen(const fs::path& folder, int rounds) {
             double cpuParsed = 0;
             open = seconds([&] {
                 kiru::LoadedRecording loaded;
-                loaded.content = kiru::readDataFile(path.string());
+                loaded.content =
+                    std::make_shared<const kiru::DataFileContent>(kiru::readDataFile(path.string()));
                 cpuParsed = processCpuSeconds();
                 kiru::fillSeries(loaded.series, loaded.content, kiru::XAxis::Index);
                 points = loaded.series.size();
