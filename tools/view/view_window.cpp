@@ -271,8 +271,7 @@ struct ViewWindow::Private {
                   const QString& error);
     void showProgress(const QString& path, int percent);
     void add(const QString& path, const QString& name,
-             std::shared_ptr<const DataFileContent> content,
-             PointSeries* series);
+             std::shared_ptr<const DataFileContent> content, PointSeries* series);
     void reload(const Recording& recording);
     void replace(Recording& recording, LoadedFile& loaded);
     void reportProblem(const QString& problem);
