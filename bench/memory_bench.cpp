@@ -23,6 +23,8 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,10 +66,19 @@ int main(int argc, char** argv) {
     {
         // kiru-view: the file's rows, shared by the series.
         const fs::path path = folder / "memory_bench.csv";
-        {
+        // Written by a child process, so that this one's peak is the reading's alone.
+        const pid_t writer = fork();
+        if (writer == 0) {
             kiru::SampleStore store(rows);
             fillStore(store);
             kiru::writeDataFile(path.string(), store, {9, 5, 3, 7}, {23, 59, 59, 99});
+            _exit(0);
+        }
+        int status = 0;
+        if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "memory_bench: the data file could not be written\n");
+            return 1;
         }
         const double before = peakMb();
         const kiru::LoadedRecording loaded = kiru::loadRecording(path.string(), kiru::XAxis::Index);
