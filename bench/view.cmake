@@ -9,3 +9,10 @@ if(NOT KIRU_CORE_ONLY)
     add_dependencies(view_bench kiru-view)
     kiru_set_warnings(view_bench)
 endif()
+
+# Bytes per reading of the charts, the viewer's and the station's.
+if(NOT KIRU_CORE_ONLY AND TARGET kiru_view_lib)
+    add_executable(memory_bench ${CMAKE_CURRENT_LIST_DIR}/memory_bench.cpp)
+    target_link_libraries(memory_bench PRIVATE kiru_view_lib)
+    kiru_set_warnings(memory_bench)
+endif()

@@ -104,18 +104,14 @@ double processCpuSeconds() {
 }
 
 // What bounds the opening from below: filling fresh memory as large as what an opening
-// fills (the rows as 32-bit numbers, the series' points in its chunks of 2^14), written once
-// and nothing else. Its processor time is mostly the system's first touch of each page.
+// fills (the rows as 32-bit numbers, which the series shares), written once and nothing
+// else. Its processor time is mostly the system's first touch of each page.
 double freshMemoryCpuSeconds(std::size_t rows) {
     const double start = processCpuSeconds();
     {
         std::vector<std::int32_t> times(rows);
         std::vector<std::int32_t> distances(rows);
-        constexpr std::size_t chunk = std::size_t{1} << 14;
-        std::vector<std::vector<std::pair<double, double>>> points;
-        for (std::size_t first = 0; first < rows; first += chunk)
-            points.emplace_back(std::min(chunk, rows - first), std::pair(1.0, 2.0));
-        if (times.size() + distances.size() + points.size() == 0)
+        if (times.size() + distances.size() == 0)
             std::printf("\n"); // keeps the memory in use
     }
     return processCpuSeconds() - start;
@@ -146,7 +142,8 @@ int benchOpen(const fs::path& folder, int rounds) {
             double cpuParsed = 0;
             open = seconds([&] {
                 kiru::LoadedRecording loaded;
-                loaded.content = kiru::readDataFile(path.string());
+                loaded.content = std::make_shared<const kiru::DataFileContent>(
+                    kiru::readDataFile(path.string()));
                 cpuParsed = processCpuSeconds();
                 kiru::fillSeries(loaded.series, loaded.content, kiru::XAxis::Index);
                 points = loaded.series.size();
@@ -181,7 +178,7 @@ int benchOpen(const fs::path& folder, int rounds) {
     for (int round = 0; round < 3; ++round)
         fresh = std::min(fresh, freshMemoryCpuSeconds(points));
     std::printf("fresh_memory_cpu_s=%.3f (writing %zu MB of new memory once, one thread)\n", fresh,
-                points * (2 * sizeof(std::int32_t) + 2 * sizeof(double)) >> 20);
+                points * 2 * sizeof(std::int32_t) >> 20);
     if (points != static_cast<std::size_t>(kiru::SampleStore::defaultCapacity)) {
         std::fprintf(stderr, "view_bench: the series holds %zu points\n", points);
         return 1;

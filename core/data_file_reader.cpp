@@ -681,6 +681,9 @@ void readInPieces(const fs::path& file, std::ifstream& in, Parser& parser, std::
         if (piece.linesEnd != 0)
             resumeAt = piece.linesEnd;
         piece = Piece{}; // its memory back at once
+        // The pieces were filled on the reading threads, amid their heaps: their pages go
+        // back to the system only when asked, and the rows would be held twice meanwhile.
+        memory_hint::returnFreedMemory();
     }
     pieces.clear();
     // The rest: what the pieces left, and anything written since the size was taken.

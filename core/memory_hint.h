@@ -13,4 +13,9 @@ namespace kiru::memory_hint {
 // instead of one per small page. Does nothing where the system offers no such request.
 void preferLargePages(void* begin, std::size_t bytes);
 
+// Hands the pages of freed memory back to the system where the allocator keeps them for
+// later (freed blocks amid a heap that threads filled): a big copy from pieces into one
+// array then needs the memory of the array and one piece, not of both in full.
+void returnFreedMemory();
+
 } // namespace kiru::memory_hint

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <sys/mman.h>
 
 namespace kiru::memory_hint {
@@ -18,6 +22,12 @@ void preferLargePages(void* begin, std::size_t bytes) {
 #else
     (void)begin;
     (void)bytes;
+#endif
+}
+
+void returnFreedMemory() {
+#if defined(__GLIBC__) // other C libraries give large freed blocks back by themselves
+    malloc_trim(0);
 #endif
 }
 

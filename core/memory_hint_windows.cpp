@@ -7,4 +7,7 @@ namespace kiru::memory_hint {
 // Large pages on Windows need a privilege that ordinary users lack: nothing to ask for.
 void preferLargePages(void*, std::size_t) {}
 
+// The Windows heap decommits large freed blocks by itself.
+void returnFreedMemory() {}
+
 } // namespace kiru::memory_hint

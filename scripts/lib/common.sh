@@ -13,11 +13,13 @@ KIRU_RUN_PACKAGES=(
     qt6-qpa-plugins fonts-urw-base35
     xvfb xauth
 )
-# The tests, the benchmarks, the sanitizer and fuzzing builds and the screenshots:
+# The tests, the benchmarks, the sanitizer and fuzzing builds and the screenshots (kst: the
+# program view_bench --export compares kiru-view's pictures with):
 KIRU_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-dev
     imagemagick fonts-dejavu-core poppler-utils
+    kst
 )
 # Building and checking the Debian packages (scripts/package):
 KIRU_PACKAGING_PACKAGES=(

@@ -792,7 +792,7 @@ TEST(LoadRecording, BuildsTheSeriesWhileReadingAndStopsAtAFault) {
 
     const LoadedRecording loaded = loadRecording(path, XAxis::SensorTime);
     ASSERT_EQ(loaded.series.size(), static_cast<std::size_t>(rows));
-    EXPECT_EQ(loaded.content.rowCount(), static_cast<std::size_t>(rows));
+    EXPECT_EQ(loaded.content->rowCount(), static_cast<std::size_t>(rows));
     for (const std::int32_t i : {0, 419'999, rows - 1}) {
         EXPECT_EQ(loaded.series.at(i).x, (1000 + 10 * i) / 1000.0) << i;
         EXPECT_EQ(loaded.series.at(i).y, i % 977) << i;

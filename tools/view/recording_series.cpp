@@ -21,32 +21,25 @@ void appendRows(PointSeries& series, std::span<const std::int32_t> sensorTimes,
     }
 }
 
-void fillSeries(PointSeries& series, const DataFileContent& content, XAxis axis) {
-    // Short series are built on this thread alone: starting threads would cost more.
+void fillSeries(PointSeries& series, std::shared_ptr<const DataFileContent> content, XAxis axis) {
+    // Short series are worked on by this thread alone: starting threads would cost more.
     constexpr std::size_t sharedFrom = std::size_t{1} << 16;
-    const std::size_t rows = content.rowCount();
+    const std::size_t rows = content->rowCount();
     const unsigned threads =
         rows < sharedFrom ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-    series.assign(
-        rows,
-        [&](std::size_t first, std::span<SeriesPoint> out) {
-            const std::int32_t* distances = content.distances.data() + first;
-            if (axis == XAxis::Index) {
-                for (std::size_t i = 0; i < out.size(); ++i)
-                    out[i] = {static_cast<double>(first + i + 1),
-                              static_cast<double>(distances[i])};
-            } else {
-                const std::int32_t* times = content.sensorTimes.data() + first;
-                for (std::size_t i = 0; i < out.size(); ++i)
-                    out[i] = {times[i] / 1000.0, static_cast<double>(distances[i])};
-            }
-        },
-        threads);
+    PointSeries::SharedReadings readings;
+    readings.values = content->distances;
+    if (axis == XAxis::SensorTime)
+        readings.xTimes = content->sensorTimes; // 830 ms: the double nearest 0.83
+    readings.xDivisor = 1000.0;
+    readings.firstX = 1.0; // row 1 is the file's first
+    readings.owner = std::move(content);
+    series.share(readings, threads);
 }
 
 LoadedRecording loadRecording(const std::string& path, XAxis axis, const ReadProgress& progress) {
     LoadedRecording loaded;
-    loaded.content = readDataFile(path, progress);
+    loaded.content = std::make_shared<const DataFileContent>(readDataFile(path, progress));
     fillSeries(loaded.series, loaded.content, axis);
     return loaded;
 }

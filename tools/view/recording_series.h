@@ -9,6 +9,7 @@
 #include "ui/graph/model/x_range_mapping.h"
 
 #include <QColor>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -21,11 +22,12 @@ namespace kiru {
 void appendRows(PointSeries& series, std::span<const std::int32_t> sensorTimes,
                 std::span<const std::int32_t> distances, std::size_t firstRow, XAxis axis);
 
-// Replaces the points of series by the rows of content.
-void fillSeries(PointSeries& series, const DataFileContent& content, XAxis axis);
+// Replaces the points of series by the rows of content, which the series shares: y the
+// distance, x as axis asks, computed from the row where it can be.
+void fillSeries(PointSeries& series, std::shared_ptr<const DataFileContent> content, XAxis axis);
 
 struct LoadedRecording {
-    DataFileContent content;
+    std::shared_ptr<const DataFileContent> content; // never null once loaded
     PointSeries series;
 };
 

@@ -68,7 +68,7 @@ struct Recording {
     std::uint64_t id = 0; // names the recording to a reload that is under way
     QString path;         // as opened; empty when added as content
     QString name;
-    DataFileContent content;
+    std::shared_ptr<const DataFileContent> content; // shared with the series; never null
     SeriesPlottable* plottable = nullptr;
     // Its marker file could not be read: kept aside before markers are written over it.
     bool markersDamaged = false;
@@ -76,7 +76,7 @@ struct Recording {
 
 // A file as the loader hands it over: its rows and the series already built from them.
 struct LoadedFile {
-    DataFileContent content;
+    std::shared_ptr<const DataFileContent> content;
     PointSeries series;
     XAxis axis;
 };
@@ -202,6 +202,8 @@ private:
                     LoadedRecording recording =
                         shared.read ? shared.read(next.encodedPath, next.axis)
                                     : loadRecording(next.encodedPath, next.axis, progress);
+                    if (!recording.content)
+                        recording.content = std::make_shared<const DataFileContent>();
                     loaded = std::make_shared<LoadedFile>(LoadedFile{
                         std::move(recording.content), std::move(recording.series), next.axis});
                 } catch (const DataFileReadError& e) {
@@ -268,8 +270,8 @@ struct ViewWindow::Private {
     void fileRead(const QString& path, std::uint64_t reloadOf, std::shared_ptr<LoadedFile> loaded,
                   const QString& error);
     void showProgress(const QString& path, int percent);
-    void add(const QString& path, const QString& name, DataFileContent content,
-             PointSeries* series);
+    void add(const QString& path, const QString& name,
+             std::shared_ptr<const DataFileContent> content, PointSeries* series);
     void reload(const Recording& recording);
     void replace(Recording& recording, LoadedFile& loaded);
     void reportProblem(const QString& problem);
@@ -325,7 +327,7 @@ ViewWindow::Private::Private(ViewWindow* owner, ReadRecording read)
     tools = new ChartTools(chart);
     // A file saved from a recording's rows carries the recording's own Start and End lines.
     tools->setSaveStamps([this](std::size_t series) {
-        return savedStamps(recordings.at(series)->content, currentTimeOfDay());
+        return savedStamps(*recordings.at(series)->content, currentTimeOfDay());
     });
     // Markers changed here go back to the file beside the recording at once.
     QObject::connect(tools, &ChartTools::markersChanged, owner,
@@ -378,7 +380,7 @@ void ViewWindow::Private::fileRead(const QString& path, std::uint64_t reloadOf,
         // Built for the axis asked for when the file was; rebuilt if that changed since.
         add(path, QFileInfo(path).fileName(), std::move(loaded->content),
             loaded->axis == axis ? &loaded->series : nullptr);
-        for (const std::string& note : recordings.back()->content.notes)
+        for (const std::string& note : recordings.back()->content->notes)
             fprintf(stderr, "kiru-view: %s: %s\n", qPrintable(QDir::toNativeSeparators(path)),
                     note.c_str());
         RecentFiles::add(path);
@@ -421,7 +423,7 @@ void ViewWindow::Private::showProblems() {
 void ViewWindow::Private::updateStatus() {
     QStringList parts;
     for (const auto& recording : recordings) {
-        const DataFileContent& content = recording->content;
+        const DataFileContent& content = *recording->content;
         const QString start = QString::fromStdString(content.startTime);
         // A journal of a session that was cut off has no end time.
         parts << recording->name + QStringLiteral(": ") + readingsText(content.rowCount()) +
@@ -485,8 +487,8 @@ void ViewWindow::Private::fillRecentMenu() {
     });
 }
 
-void ViewWindow::Private::add(const QString& path, const QString& name, DataFileContent content,
-                              PointSeries* series) {
+void ViewWindow::Private::add(const QString& path, const QString& name,
+                              std::shared_ptr<const DataFileContent> content, PointSeries* series) {
     auto recording = std::make_unique<Recording>();
     recording->id = ++lastId;
     recording->path = path;
@@ -500,7 +502,7 @@ void ViewWindow::Private::add(const QString& path, const QString& name, DataFile
         fillSeries(recording->plottable->points(), recording->content, axis);
     // Point i is row i + 1 of the file, whatever the X axis shows; a reload replaces the
     // rows in the same place.
-    const DataFileContent* rows = &recording->content;
+    const std::shared_ptr<const DataFileContent> rows = recording->content;
     tools->addSeries(recording->plottable, name, [rows](std::size_t point) {
         return point < rows->sensorTimes.size() ? static_cast<double>(rows->sensorTimes[point])
                                                 : std::numeric_limits<double>::quiet_NaN();
@@ -573,8 +575,8 @@ void ViewWindow::Private::replace(Recording& recording, LoadedFile& loaded) {
         recording.plottable->points() = std::move(loaded.series);
     else
         fillSeries(recording.plottable->points(), recording.content, axis);
-    // The same rows object, new rows: the tools forget what they worked out from the old.
-    const DataFileContent* rows = &recording.content;
+    // New rows: the tools forget what they worked out from the old.
+    const std::shared_ptr<const DataFileContent> rows = recording.content;
     tools->setSensorTimes(
         static_cast<std::size_t>(indexOf(recording.id)), [rows](std::size_t point) {
             return point < rows->sensorTimes.size() ? static_cast<double>(rows->sensorTimes[point])
@@ -582,7 +584,7 @@ void ViewWindow::Private::replace(Recording& recording, LoadedFile& loaded) {
         });
     giveRows(static_cast<std::size_t>(indexOf(recording.id)), recording);
     tools->seriesRefilled(static_cast<std::size_t>(indexOf(recording.id)));
-    for (const std::string& note : recording.content.notes)
+    for (const std::string& note : recording.content->notes)
         fprintf(stderr, "kiru-view: %s: %s\n", qPrintable(QDir::toNativeSeparators(recording.path)),
                 note.c_str());
     chart->replot(QCustomPlot::rpQueuedReplot); // a zoomed view stays, an automatic one follows
@@ -670,7 +672,7 @@ void ViewWindow::Private::styleLegendEntry(int index) {
 }
 
 void ViewWindow::Private::giveRows(std::size_t index, const Recording& recording) {
-    const DataFileContent* rows = &recording.content;
+    const std::shared_ptr<const DataFileContent> rows = recording.content;
     tools->setRows(index, [rows] { return ReadingRows{rows->sensorTimes, rows->distances}; });
 }
 
@@ -758,7 +760,7 @@ QStringList ViewWindow::problems() const {
 }
 
 void ViewWindow::addRecording(const QString& name, DataFileContent content) {
-    d->add(QString(), name, std::move(content), nullptr);
+    d->add(QString(), name, std::make_shared<const DataFileContent>(std::move(content)), nullptr);
 }
 
 void ViewWindow::setXAxis(XAxis axis) {
@@ -771,7 +773,7 @@ void ViewWindow::setXAxis(XAxis axis) {
         std::vector<std::span<const std::int32_t>> shown;
         for (const auto& recording : d->recordings) {
             if (recording->plottable->visible())
-                shown.emplace_back(recording->content.sensorTimes);
+                shown.emplace_back(recording->content->sensorTimes);
         }
         const QCPRange view = d->chart->xAxis->range();
         kept = mapXRange(shown, {view.lower, view.upper}, d->axis);

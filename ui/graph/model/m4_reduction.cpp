@@ -82,7 +82,7 @@ void reduceToColumns(const PointSeries& series, const DeviceMapping& mapping, do
     }
     path.clear();
     PathBuilder builder(path);
-    const auto column = [&](std::size_t i) { return mapping.x.snapped(series.at(i).x); };
+    const auto column = [&](std::size_t i) { return mapping.x.snapped(series.xAt(i)); };
     const auto point = [&](std::size_t i) {
         const SeriesPoint& p = series.at(i);
         return DevicePoint{mapping.x.snapped(p.x), mapping.y.snapped(p.y)};

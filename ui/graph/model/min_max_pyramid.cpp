@@ -69,7 +69,10 @@ void MinMaxPyramid::append(double value) {
             m_levels.emplace_back();
             m_pending.emplace_back();
         }
-        m_levels[level].push(m_pending[level]);
+        if (level == 0)
+            ++m_levels[0].size; // worked out from the values when asked for
+        else
+            m_levels[level].push(m_pending[level]);
         m_pending[level + 1].take(m_pending[level]);
         m_pending[level] = ValueSummary{};
     }
@@ -80,8 +83,10 @@ void MinMaxPyramid::startBuild(std::size_t count) {
     m_count = count;
     for (std::size_t size = count / kFanout; size > 0; size /= kFanout) {
         Level& level = m_levels.emplace_back();
-        level.spans.makeRoom(size);
-        level.sums.makeRoom(size);
+        if (m_levels.size() > 1) {
+            level.spans.makeRoom(size);
+            level.sums.makeRoom(size);
+        }
         level.size = size;
     }
 }
@@ -107,8 +112,9 @@ static_assert(sizeof(ValueSpan) * MinMaxPyramid::kFanout == 128,
 void MinMaxPyramid::prefetchSpansAround(std::size_t index) const {
     // A range ending or beginning at index reads, on every level, nodes of the block
     // of kFanout nodes that holds index: two cache lines of spans.
-    std::size_t node = index;
-    for (const Level& level : m_levels) {
+    std::size_t node = index >> kFanoutBits;
+    for (std::size_t l = 1; l < m_levels.size(); ++l) {
+        const Level& level = m_levels[l];
         node >>= kFanoutBits;
         const std::size_t block = node & ~(kFanout - 1);
         if (block >= level.size)

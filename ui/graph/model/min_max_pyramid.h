@@ -61,11 +61,15 @@ struct ValueSummary {
     }
 };
 
-// Level 0 holds the summary of each complete block of kFanout values, level k that of
-// each complete block of kFanout entries of level k - 1; a block joins its level when
-// its last value arrives, so an append costs a few additions plus a push every kFanout
-// values. The values themselves stay with the caller, who hands them to the queries for
-// the partial blocks at either end of a range.
+// Level 0 stands for the summary of each complete block of kFanout values, level k for
+// that of each complete block of kFanout entries of level k - 1; a block joins its level
+// when its last value arrives, so an append costs a few additions plus a push every
+// kFanout values. The values themselves stay with the caller, who hands them to the
+// queries for the partial blocks at either end of a range.
+//
+// Level 0 is not stored: a query works out the few of its nodes it needs from their
+// kFanout values, which costs a handful of reads at either end of a range and saves the
+// pyramid seven eighths of its memory (about half a byte per value is left).
 //
 // A level keeps its spans and its sums in separate arrays: the lowest/highest queries a
 // repaint makes for every pixel column read spans only, and the kFanout spans of one
@@ -163,6 +167,28 @@ private:
         }
     };
 
+    // A node of level 0, worked out from its values as appending folds them.
+    template <class ValueAt> static ValueSpan blockSpan(std::size_t k, ValueAt& valueAt) {
+        ValueSpan span;
+        for (std::size_t i = k << kFanoutBits; i < (k + 1) << kFanoutBits; ++i)
+            span.take(valueAt(i));
+        return span;
+    }
+    template <class ValueAt> static ValueSummary blockSummary(std::size_t k, ValueAt& valueAt) {
+        ValueSummary summary;
+        for (std::size_t i = k << kFanoutBits; i < (k + 1) << kFanoutBits; ++i)
+            summary.take(valueAt(i));
+        return summary;
+    }
+    template <class ValueAt>
+    ValueSpan spanOf(std::size_t level, std::size_t k, ValueAt& valueAt) const {
+        return level == 0 ? blockSpan(k, valueAt) : m_levels[level].spans[k];
+    }
+    template <class ValueAt>
+    ValueSummary summaryOf(std::size_t level, std::size_t k, ValueAt& valueAt) const {
+        return level == 0 ? blockSummary(k, valueAt) : m_levels[level].summary(k);
+    }
+
     // Calls leaf(i) for single values and node(level, k) for whole nodes that together
     // cover [first, last) exactly once, fewest nodes first from the top.
     template <class Leaf, class Node>
@@ -218,7 +244,6 @@ template <class ValueAt> void MinMaxPyramid::buildBlock(std::size_t first, Value
         for (std::size_t i = first + k * kFanout; i < first + (k + 1) * kFanout; ++i)
             node.take(valueAt(i));
         below[k] = node;
-        m_levels[0].set(first / kFanout + k, node);
     }
     for (std::size_t level = 1; level < kBuildBlockLevels && level < m_levels.size(); ++level) {
         nodes /= kFanout;
@@ -240,7 +265,7 @@ template <class ValueAt> void MinMaxPyramid::finishBuild(ValueAt&& valueAt) {
         for (std::size_t k = 0; k < m_levels[level].size; ++k) {
             ValueSummary node;
             for (std::size_t c = k * kFanout; c < (k + 1) * kFanout; ++c)
-                node.take(m_levels[level - 1].summary(c));
+                node.take(summaryOf(level - 1, c, valueAt));
             m_levels[level].set(k, node);
         }
     }
@@ -253,7 +278,7 @@ template <class ValueAt> void MinMaxPyramid::finishBuild(ValueAt&& valueAt) {
     for (std::size_t level = 1; level <= m_levels.size(); ++level) {
         const Level& children = m_levels[level - 1];
         for (std::size_t c = children.size / kFanout * kFanout; c < children.size; ++c)
-            m_pending[level].take(children.summary(c));
+            m_pending[level].take(summaryOf(level - 1, c, valueAt));
     }
 }
 
@@ -262,7 +287,7 @@ ValueSpan MinMaxPyramid::query(std::size_t first, std::size_t last, ValueAt&& va
     ValueSpan span;
     decompose(
         first, last, [&](std::size_t i) { span.take(valueAt(i)); },
-        [&](std::size_t level, std::size_t k) { span.take(m_levels[level].spans[k]); });
+        [&](std::size_t level, std::size_t k) { span.take(spanOf(level, k, valueAt)); });
     return span;
 }
 
@@ -271,7 +296,7 @@ ValueSummary MinMaxPyramid::summary(std::size_t first, std::size_t last, ValueAt
     ValueSummary result;
     decompose(
         first, last, [&](std::size_t i) { result.take(valueAt(i)); },
-        [&](std::size_t level, std::size_t k) { result.take(m_levels[level].summary(k)); });
+        [&](std::size_t level, std::size_t k) { result.take(summaryOf(level, k, valueAt)); });
     return result;
 }
 
@@ -303,7 +328,7 @@ std::size_t MinMaxPyramid::nearest(std::size_t first, std::size_t last, double t
     };
     std::vector<Open> open;
     decompose(first, last, consider, [&](std::size_t level, std::size_t k) {
-        open.push_back({bound(m_levels[level].spans[k]), level, k});
+        open.push_back({bound(spanOf(level, k, valueAt)), level, k});
     });
     // Best first: always open the node with the smallest bound; stop once no node can
     // beat the best value found.
@@ -324,7 +349,7 @@ std::size_t MinMaxPyramid::nearest(std::size_t first, std::size_t last, double t
             continue;
         }
         for (std::size_t k = childFirst; k < childFirst + kFanout; ++k) {
-            const double b = bound(m_levels[node.level - 1].spans[k]);
+            const double b = bound(spanOf(node.level - 1, k, valueAt));
             if (b < bestDistance)
                 open.push_back({b, node.level - 1, k});
         }

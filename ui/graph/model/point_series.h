@@ -5,12 +5,18 @@
 // needs to reduce them quickly: the runs of non-decreasing x (inside a run the points
 // of one pixel column lie next to each other), a min/max pyramid over y, and the
 // bounding box of all points.
+//
+// Each coordinate is held as compactly as its values allow (CompactValues): the points of
+// a recording cost four bytes for the distance, none for a reading number as x and four
+// for a sensor time; readings another owner holds already are shown without a copy.
 
+#include "ui/graph/model/compact_values.h"
 #include "ui/graph/model/min_max_pyramid.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -49,11 +55,26 @@ public:
     // as after adding the points one by one, and can be added to afterwards.
     void assign(std::size_t count, const PointsFill& fill, unsigned threads = 1);
 
+    // Readings held elsewhere, shown without a copy: point i is (x, values[i] / yDivisor),
+    // x being xTimes[i] / xDivisor, or firstX + i when xTimes is empty.
+    struct SharedReadings {
+        std::span<const std::int32_t> values;
+        double yDivisor = 1.0;
+        std::span<const std::int32_t> xTimes; // as long as values, or empty
+        double xDivisor = 1000.0;
+        double firstX = 1.0;
+        std::shared_ptr<const void> owner; // keeps both arrays alive
+    };
+    // Replaces the points by the readings, working out what a repaint needs on `threads`
+    // threads; adding points afterwards copies them first.
+    void share(const SharedReadings& readings, unsigned threads = 1);
+
     std::size_t size() const { return m_count; }
     bool isEmpty() const { return m_count == 0; }
-    const SeriesPoint& at(std::size_t index) const {
-        return m_chunks[index >> kChunkBits][index & kChunkMask];
-    }
+    // A point as it was added (the same doubles).
+    SeriesPoint at(std::size_t index) const { return {m_x.at(index), m_y.at(index)}; }
+    double xAt(std::size_t index) const { return m_x.at(index); }
+    double yAt(std::size_t index) const { return m_y.at(index); }
     const SeriesBounds& bounds() const { return m_bounds; }
 
     // Start indices of the runs of non-decreasing x; run k ends where run k + 1 starts
@@ -62,15 +83,15 @@ public:
 
     // Lowest and highest y of the points [first, last).
     ValueSpan ySpan(std::size_t first, std::size_t last) const {
-        return m_pyramid.query(first, last, [this](std::size_t i) { return at(i).y; });
+        return m_pyramid.query(first, last, [this](std::size_t i) { return m_y.at(i); });
     }
     // Span, sum and sum of squares of the y of the points [first, last).
     ValueSummary ySummary(std::size_t first, std::size_t last) const {
-        return m_pyramid.summary(first, last, [this](std::size_t i) { return at(i).y; });
+        return m_pyramid.summary(first, last, [this](std::size_t i) { return m_y.at(i); });
     }
     // The point in [first, last) whose y is nearest to `y` (last when the range is empty).
     std::size_t nearestY(std::size_t first, std::size_t last, double y) const {
-        return m_pyramid.nearest(first, last, y, [this](std::size_t i) { return at(i).y; });
+        return m_pyramid.nearest(first, last, y, [this](std::size_t i) { return m_y.at(i); });
     }
     // Starts fetching what a ySpan of a range beginning or ending at index reads: the
     // points next to it and the pyramid's spans above them. A hint, nothing more.
@@ -78,17 +99,22 @@ public:
     // Changes at every clear: what was derived from the points before is void.
     std::uint64_t generation() const { return m_generation; }
 
-    // Heap bytes held for the points, the pyramid and the runs.
+    // Heap bytes held for the points, the pyramid and the runs; shared readings are their
+    // owner's.
     std::size_t memoryBytes() const;
+    // How each coordinate is held.
+    CompactValues::Form xForm() const { return m_x.form(); }
+    CompactValues::Form yForm() const { return m_y.form(); }
 
 private:
-    static constexpr std::size_t kChunkBits = 14;
-    static constexpr std::size_t kChunkSize = std::size_t{1} << kChunkBits;
-    static constexpr std::size_t kChunkMask = kChunkSize - 1;
+    // Works out the bounds, the runs and the pyramid of the points held, on `threads`
+    // threads at once.
+    void derive(unsigned threads);
+    void fillInBatches(std::size_t count, const PointsFill& fill, unsigned threads,
+                       std::vector<std::vector<SeriesPoint>>& filled);
 
-    // Fixed-size chunks, so that growing never copies the points or holds twice their
-    // memory; only the first chunk grows step by step, which keeps short series small.
-    std::vector<std::vector<SeriesPoint>> m_chunks;
+    CompactValues m_x;
+    CompactValues m_y;
     std::vector<std::size_t> m_runStarts;
     MinMaxPyramid m_pyramid;
     SeriesBounds m_bounds;
