@@ -66,6 +66,8 @@ struct ChartPosition {
 };
 
 struct ChartContext {
+    explicit ChartContext(QCustomPlot* chart) : chart(chart) {}
+
     QCustomPlot* chart = nullptr;
     std::vector<ChartSeries> series; // in the order they were added
     // Where the pointer is over the chart; none once it has left.
@@ -74,7 +76,17 @@ struct ChartContext {
     QString xTitle = QStringLiteral("reading");
     QString yTitle = QStringLiteral("distance");
 
+    // How a replot is made while the chart can be seen (the station paces them to the
+    // frame rate); a queued replot when none is given.
+    std::function<void()> replot;
+    // A replot was asked for while the chart could not be seen; it is made once it is shown.
+    mutable bool replotOwed = false;
+
     QRect plotRect() const;
+    // Whether the chart can be seen: shown, its window not minimised.
+    bool isSeen() const;
+    // A replot, because what the chart shows may have changed: made while the chart can be
+    // seen, else owed until it is shown again (a hidden or minimised window draws nothing).
     void requestReplot() const;
     ChartPosition positionAt(QPointF at) const;
 };

@@ -55,7 +55,9 @@ struct GraphWindow::Private {
 
     void addMeasurementPoint(double x, double y);
     void putInitialSegment();
-    void requestReplot();
+    void requestReplot() { tools->requestReplot(); }
+    // The tools' way of replotting: at most once per frame.
+    void scheduleReplot();
     void replotNow();
     ViewRanges automaticRanges() const;
     void layoutChart();
@@ -129,6 +131,8 @@ GraphWindow::Private::Private(GraphWindow* owner) : window(owner), chart(new QCu
     // M marks the newest reading while the pointer is elsewhere: an event while measuring.
     tools->setMarkNewestWhenAway(true);
 
+    tools->setReplot([this] { scheduleReplot(); });
+
     frameTimer.setSingleShot(true);
     QObject::connect(&frameTimer, &QTimer::timeout, window, [this] { replotNow(); });
 }
@@ -141,7 +145,10 @@ void GraphWindow::Private::addMeasurementPoint(double x, double y) {
     } else if (distances && ownValueOf(point) != y) {
         plottedDiffers = true;
     }
-    requestReplot();
+    // A reading (with the line to it) outside a view of the user's own changes nothing shown.
+    const double from = point > 0 ? measurementSeries->points().at(point - 1).x : x;
+    if (tools->showsX(std::min(from, x), std::max(from, x)))
+        requestReplot();
 }
 
 double GraphWindow::Private::ownValueOf(std::size_t point) const {
@@ -176,9 +183,9 @@ void GraphWindow::Private::putInitialSegment() {
     requestReplot();
 }
 
-void GraphWindow::Private::requestReplot() {
-    if (!window->isVisible() || frameTimer.isActive())
-        return; // a hidden window is brought up to date when it is shown
+void GraphWindow::Private::scheduleReplot() {
+    if (frameTimer.isActive())
+        return;
     int wait = 0;
     if (sinceReplot.isValid())
         wait = std::max<qint64>(0, kFrameIntervalMs - sinceReplot.elapsed());
@@ -187,8 +194,10 @@ void GraphWindow::Private::requestReplot() {
 
 void GraphWindow::Private::replotNow() {
     frameTimer.stop();
-    if (!window->isVisible())
+    if (!tools->isChartSeen()) {
+        requestReplot(); // hidden or minimised meanwhile: owed until shown again
         return;
+    }
     sinceReplot.start();
     chart->replot();
 }
@@ -332,8 +341,12 @@ void GraphWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void GraphWindow::showEvent(QShowEvent* event) {
+    // The chart draws what changed while the window was hidden or minimised (ChartTools).
     QWidget::showEvent(event);
-    d->requestReplot();
+}
+
+bool GraphWindow::isReplotPending() const {
+    return d->frameTimer.isActive();
 }
 
 } // namespace kiru
