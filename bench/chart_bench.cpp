@@ -11,8 +11,9 @@
 //   flatness=<repaint at 10^7 / repaint at 10^3>
 //   series_flatness=<series drawing at 10^7 / series drawing at 10^3>
 //   speedup_1e7=<drawPolyline of every point / repaint, at 10^7>
-//   cursors_repaint_ratio=<repaint with cursors A and B and the difference box / without,
-//                          at 9,999,000 readings>
+//   cursors_repaint_ratio=<repaint with cursors A and B, the difference box and markers /
+//                          without them, at 9,999,000 readings>
+//   cursors_repaint_cpu_ratio=<the same in CPU time of the program's thread>
 //   speed_repaint_ratio=<repaint with the speed plot shown / without, at 9,999,000
 //                        readings; the first repaint after showing it, which works out
 //                        every speed once, is printed on its own>
@@ -42,6 +43,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -176,11 +178,30 @@ kiru::SeriesPlottable* prepare(kiru::GraphWindow& window) {
     return qobject_cast<kiru::SeriesPlottable*>(window.chart()->plottable(2));
 }
 
+// The CPU time of the calling thread, in milliseconds: what a repaint costs the program,
+// however much of the machine the other programs on it take meanwhile.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct RepaintCost {
+    std::vector<double> wall, cpu;
+};
+
+double medianOf(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 // A store's worth of readings (9,999,000) in a window of their own, repainted by turns with
-// the cursors A and B and their difference box and without them. Also the cost of moving a
-// cursor by one reading (the statistics from A to B read every row between them) against a
-// repaint.
-void cursorsPass(const std::vector<double>& values) {
+// the chart's tools drawn over it (cursors A and B, their difference box and a dozen markers
+// with notes) and without them. Each turn first sets the tools and repaints once untimed,
+// so that what setting them costs (the statistics from A to B read every row between them)
+// falls outside the timed repaints. Also the cost of moving a cursor by one reading, with
+// the repaint that shows it, against a repaint.
+void overlaysPass(const std::vector<double>& values) {
     constexpr std::size_t kStore = 9'999'000;
     std::vector<std::int32_t> times(kStore);
     std::vector<std::int32_t> distances(kStore);
@@ -197,44 +218,57 @@ void cursorsPass(const std::vector<double>& values) {
     QCoreApplication::processEvents();
     QCustomPlot* chart = window.chart();
     kiru::ChartTools& tools = window.tools();
-    chart->replot(QCustomPlot::rpImmediateRefresh);
+    std::vector<kiru::Marker> markers;
+    for (std::uint64_t m = 1; m <= 12; ++m) {
+        const std::uint64_t reading = m * kStore / 13;
+        markers.push_back(
+            {reading, times[reading - 1], "event " + std::to_string(m) + " at the target"});
+    }
     // Point 0 is the start point: reading x is point x + 1.
-    const auto placeBoth = [&] {
-        tools.placeCursor(kiru::ChartTools::Cursor::A, 0, kStore / 3 + 1);
-        tools.placeCursor(kiru::ChartTools::Cursor::B, 0, 2 * kStore / 3 + 1);
+    const auto setTools = [&](bool on) {
+        if (on) {
+            tools.placeCursor(kiru::ChartTools::Cursor::A, 0, kStore / 3 + 1);
+            tools.placeCursor(kiru::ChartTools::Cursor::B, 0, 2 * kStore / 3 + 1);
+            tools.setMarkers(0, markers);
+        } else {
+            tools.removeCursors();
+            tools.setMarkers(0, {});
+        }
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        QCoreApplication::processEvents();
     };
-    placeBoth();
-    chart->replot(QCustomPlot::rpImmediateRefresh); // the box's first figures
-    const auto repaint = [&] {
-        return medianMs(1, [&] { chart->replot(QCustomPlot::rpImmediateRefresh); });
+    const auto repaint = [&](RepaintCost& cost) {
+        const double cpuStart = threadCpuMs();
+        const Clock::time_point start = Clock::now();
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        cost.wall.push_back(millisecondsSince(start));
+        cost.cpu.push_back(threadCpuMs() - cpuStart);
     };
-    std::vector<double> with, without;
+    RepaintCost with, without;
     for (int round = 0; round < 31; ++round) {
         // By turns which one goes first.
-        for (const bool cursors : {round % 2 == 0, round % 2 != 0}) {
-            if (cursors)
-                placeBoth();
-            else
-                tools.removeCursors();
-            (cursors ? with : without).push_back(repaint());
+        for (const bool on : {round % 2 == 0, round % 2 != 0}) {
+            setTools(on);
+            for (int i = 0; i < 3; ++i)
+                repaint(on ? with : without);
         }
     }
-    placeBoth();
+    // A step of a cursor and the paint that shows it (what a drag or Left/Right costs).
+    setTools(true);
     std::vector<double> steps;
-    for (int round = 0; round < 11; ++round)
-        steps.push_back(medianMs(1, [&] {
-            tools.moveCursor(round % 2 == 0 ? 1 : -1);
-            (void)tools.cursorDifference();
-        }));
-    const auto median = [](std::vector<double> times) {
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    };
-    std::printf("cursors at 9999000 readings: repaint_ms without=%.3f with=%.3f  "
-                "step_of_a_cursor_ms=%.3f (A to B: %zu readings)  step_vs_repaint=%.2f\n",
-                median(without), median(with), median(steps), kStore / 3 + 1,
-                median(steps) / median(without));
-    std::printf("cursors_repaint_ratio=%.3f\n", median(with) / median(without));
+    for (int round = 0; round < 11; ++round) {
+        const double cpuStart = threadCpuMs();
+        tools.moveCursor(round % 2 == 0 ? 1 : -1);
+        chart->repaint();
+        steps.push_back(threadCpuMs() - cpuStart);
+    }
+    std::printf("tools drawn at 9999000 readings (cursors A and B, difference box, %zu markers): "
+                "repaint_ms without=%.3f with=%.3f  cpu_ms without=%.3f with=%.3f  "
+                "cursor_step_cpu_ms=%.3f (A to B: %zu readings)\n",
+                markers.size(), medianOf(without.wall), medianOf(with.wall),
+                medianOf(without.cpu), medianOf(with.cpu), medianOf(steps), kStore / 3 + 1);
+    std::printf("cursors_repaint_ratio=%.3f\n", medianOf(with.wall) / medianOf(without.wall));
+    std::printf("cursors_repaint_cpu_ratio=%.3f\n", medianOf(with.cpu) / medianOf(without.cpu));
 }
 
 // The same store with the speed plot shown and hidden by turns. Showing it works out the
@@ -495,7 +529,7 @@ int main(int argc, char** argv) {
     std::printf("flatness=%.3f\n", median(repaintsBig) / median(repaintsSmall));
     std::printf("series_flatness=%.3f\n", median(seriesBig) / median(seriesSmall));
     std::printf("speedup_1e7=%.1f\n", full1e7 / repaint1e7);
-    cursorsPass(values);
+    overlaysPass(values);
     speedPass(values);
     timeAxisPass(values);
     return 0;

@@ -587,7 +587,7 @@ void ViewWindow::Private::replace(Recording& recording, LoadedFile& loaded) {
     for (const std::string& note : recording.content->notes)
         fprintf(stderr, "kiru-view: %s: %s\n", qPrintable(QDir::toNativeSeparators(recording.path)),
                 note.c_str());
-    chart->replot(QCustomPlot::rpQueuedReplot); // a zoomed view stays, an automatic one follows
+    tools->requestReplot(); // a zoomed view stays, an automatic one follows
 }
 
 int ViewWindow::Private::legendEntryAt(QPoint position) const {
@@ -644,7 +644,7 @@ void ViewWindow::Private::showLegendMenu(int index, QPoint globalPosition) {
         if (before)
             styleLegendEntry(static_cast<int>(*before));
         styleLegendEntry(now);
-        chart->replot(QCustomPlot::rpQueuedReplot);
+        tools->requestReplot();
     });
     legendMenu->addSeparator();
     QAction* removeFile = legendMenu->addAction(QStringLiteral("Re&move from the chart"));
@@ -795,7 +795,7 @@ void ViewWindow::setXAxis(XAxis axis) {
     d->chart->xAxis->setRange(kept->low, kept->high);
     if (mode == ChartTools::ViewMode::Following)
         d->tools->setFollowing(true); // as wide as the view is now, on the new axis
-    d->chart->replot(QCustomPlot::rpQueuedReplot);
+    d->tools->requestReplot();
 }
 
 XAxis ViewWindow::xAxis() const {
@@ -838,7 +838,7 @@ void ViewWindow::setSeriesShown(int index, bool shown) {
     SeriesPlottable* plottable = d->recordings.at(static_cast<std::size_t>(index))->plottable;
     plottable->setVisible(shown);
     d->styleLegendEntry(index);
-    d->chart->replot(QCustomPlot::rpQueuedReplot);
+    d->tools->requestReplot();
 }
 
 void ViewWindow::removeSeries(int index) {
@@ -853,7 +853,7 @@ void ViewWindow::removeSeries(int index) {
     }
     d->updateTitle();
     d->updateStatus();
-    d->chart->replot(QCustomPlot::rpQueuedReplot);
+    d->tools->requestReplot();
 }
 
 QCustomPlot* ViewWindow::chart() const {

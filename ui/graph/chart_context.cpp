@@ -39,8 +39,20 @@ ChartPosition ChartContext::positionAt(QPointF at) const {
     return position;
 }
 
+bool ChartContext::isSeen() const {
+    return chart->isVisible() && !chart->window()->isMinimized();
+}
+
 void ChartContext::requestReplot() const {
-    chart->replot(QCustomPlot::rpQueuedReplot);
+    if (!isSeen()) {
+        replotOwed = true;
+        return;
+    }
+    replotOwed = false;
+    if (replot)
+        replot();
+    else
+        chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
 QString chartNumberText(double value, int decimals) {

@@ -68,6 +68,8 @@ struct ChartPosition {
 };
 
 struct ChartContext {
+    explicit ChartContext(QCustomPlot* chart) : chart(chart) {}
+
     QCustomPlot* chart = nullptr;
     std::vector<ChartSeries> series; // in the order they were added
     // Where the pointer is over the chart; none once it has left.
@@ -80,6 +82,12 @@ struct ChartContext {
     // X is the sensor time (else the reading's number or what the owner named it).
     bool xIsTime = false;
 
+    // How a replot is made while the chart can be seen (the station paces them to the
+    // frame rate); a queued replot when none is given.
+    std::function<void()> replot;
+    // A replot was asked for while the chart could not be seen; it is made once it is shown.
+    mutable bool replotOwed = false;
+
     QRect plotRect() const;
     // The distance plot and, while shown, the speed plot under it: what a cursor's line
     // spans.
@@ -88,6 +96,10 @@ struct ChartContext {
     // Whether a pixel lies in the speed plot (shown): a gesture there moves X alone, the
     // speed's Y axis fitting itself to the view.
     bool inSpeedPlot(QPointF at) const;
+    // Whether the chart can be seen: shown, its window not minimised.
+    bool isSeen() const;
+    // A replot, because what the chart shows may have changed: made while the chart can be
+    // seen, else owed until it is shown again (a hidden or minimised window draws nothing).
     void requestReplot() const;
     ChartPosition positionAt(QPointF at) const;
 };

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -31,23 +32,31 @@ QString letterOf(ChartCursors::Cursor cursor) {
     return cursor == ChartCursors::Cursor::A ? QStringLiteral("A") : QStringLiteral("B");
 }
 
-// A cursor's line from top to bottom of `area`, at its horizontal centre, with its letter
-// on a tab of its colour at the top.
-void drawLine(QPainter& painter, QRect area, ChartCursors::Cursor cursor) {
-    const QColor color = cursorColor(cursor);
-    const int x = area.left() + area.width() / 2;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(color, 1));
-    painter.drawLine(QPoint(x, area.top() + kLetterHeight), QPoint(x, area.bottom()));
-    const QRect tab(x - 6, area.top(), 13, kLetterHeight);
-    painter.fillRect(tab, color);
+// The tab of a cursor's line: its letter on its colour.
+void drawTab(QPainter& painter, QRect tab, ChartCursors::Cursor cursor) {
+    painter.fillRect(tab, cursorColor(cursor));
     QFont font = painter.font();
     font.setPixelSize(11);
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(tab, Qt::AlignCenter, letterOf(cursor));
+}
+
+// A cursor's line from top to bottom of `area`, at its horizontal centre, with its letter
+// on a tab of its colour at the top; the tab from `tabPicture` where given.
+void drawLine(QPainter& painter, QRect area, ChartCursors::Cursor cursor,
+              const QPixmap* tabPicture = nullptr) {
+    const int x = area.left() + area.width() / 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(cursorColor(cursor), 1));
+    painter.drawLine(QPoint(x, area.top() + kLetterHeight), QPoint(x, area.bottom()));
+    const QRect tab(x - 6, area.top(), 13, kLetterHeight);
+    if (tabPicture != nullptr)
+        painter.drawPixmap(tab.topLeft(), *tabPicture);
+    else
+        drawTab(painter, tab, cursor);
     painter.restore();
 }
 
@@ -65,12 +74,23 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        // The chart repaints the line with itself at every replot: the tab's letter is laid
+        // out once.
+        const qreal ratio = devicePixelRatioF();
+        if (m_tab.isNull() || m_tab.devicePixelRatio() != ratio) {
+            m_tab = QPixmap(QSize(13, kLetterHeight) * ratio);
+            m_tab.setDevicePixelRatio(ratio);
+            QPainter tab(&m_tab);
+            tab.setFont(font());
+            drawTab(tab, QRect(0, 0, 13, kLetterHeight), m_cursor);
+        }
         QPainter painter(this);
-        drawLine(painter, rect(), m_cursor);
+        drawLine(painter, rect(), m_cursor, &m_tab);
     }
 
 private:
     ChartCursors::Cursor m_cursor;
+    QPixmap m_tab;
 };
 
 // Whether the pixel column x lies in the plot (the axis' upper end maps onto its right

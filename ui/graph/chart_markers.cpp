@@ -6,10 +6,12 @@
 #include "ui/graph/chart_keys.h"
 #include "ui/graph/series_plottable.h"
 
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QWidget>
 #include <qcustomplot.h>
 
@@ -21,15 +23,74 @@ namespace {
 
 const QColor flagColor(0xc0, 0x39, 0x2b);
 
+// A flag's label: its box filled in the flag's colour (white for one being noted), framed,
+// the text in its middle.
+void drawFlagLabel(QPainter& painter, QRect box, const QString& label, bool pending) {
+    painter.fillRect(box, pending ? QColor(255, 255, 255, 220) : flagColor);
+    painter.setPen(pending ? flagColor : Qt::white);
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    painter.drawText(box, Qt::AlignCenter, label);
+}
+
+} // namespace
+
+// A flag's label for a text: shortened to 160 pixels, and its box's size.
+struct FlagLabel {
+    QString text;
+    QSize size;
+    QPixmap picture; // on the screen: the box drawn once
+};
+
+FlagLabel flagLabel(const QString& text, const QFontMetrics& metrics) {
+    const QString label = metrics.elidedText(text, Qt::ElideRight, 160);
+    return {label, QSize(metrics.horizontalAdvance(label) + 8, metrics.height() + 2), {}};
+}
+
+// The labels of the flags on the screen, laid out and drawn once for each text at the
+// screen's pixel ratio.
+class FlagLabels {
+public:
+    const FlagLabel& of(const QString& text, bool pending, const QFont& font,
+                        const QFontMetrics& metrics, qreal ratio) {
+        if (ratio != m_ratio || font != m_font || m_labels.size() > 256) {
+            m_labels.clear();
+            m_ratio = ratio;
+            m_font = font;
+        }
+        const QString key = (pending ? QStringLiteral("1") : QStringLiteral("0")) + text;
+        if (const auto found = m_labels.constFind(key); found != m_labels.constEnd())
+            return found.value();
+        FlagLabel label = flagLabel(text, metrics);
+        label.picture = QPixmap(label.size * ratio);
+        label.picture.setDevicePixelRatio(ratio);
+        label.picture.fill(Qt::transparent);
+        QPainter painter(&label.picture);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setFont(font);
+        drawFlagLabel(painter, QRect(QPoint(0, 0), label.size), label.text, pending);
+        painter.end();
+        return m_labels.insert(key, std::move(label)).value();
+    }
+
+private:
+    QHash<QString, FlagLabel> m_labels;
+    qreal m_ratio = 0.0;
+    QFont m_font;
+};
+
+namespace {
+
 QString flagText(const Marker& marker) {
     const QString note = QString::fromStdString(marker.note).simplified();
     return note.isEmpty() ? QStringLiteral("#%1").arg(marker.reading) : note;
 }
 
-// The flags: drawn over the plot, letting the mouse through.
+// The flags: drawn over the plot, letting the mouse through. The chart repaints them with
+// itself at every replot, so each flag's label is drawn from a picture kept for its text:
+// laying out a dozen labels anew at each replot cost more than a third of the replot.
 class FlagLayer : public QWidget {
 public:
-    FlagLayer(QWidget* parent, std::function<void(QPainter&)> paint)
+    FlagLayer(QWidget* parent, std::function<void(QPainter&, FlagLabels*)> paint)
         : QWidget(parent), m_paint(std::move(paint)) {
         setObjectName(QStringLiteral("markerFlags"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -39,11 +100,12 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        m_paint(painter);
+        m_paint(painter, &m_labels);
     }
 
 private:
-    std::function<void(QPainter&)> m_paint;
+    std::function<void(QPainter&, FlagLabels*)> m_paint;
+    FlagLabels m_labels;
 };
 
 // Enter keeps the note, Esc drops it; the chart's own Esc (show all) does not see it.
@@ -77,7 +139,8 @@ ChartMarkers::ChartMarkers(ChartContext& context, QObject* owner, ReadoutAt read
                            std::function<void(double)> centreOn)
     : m_context(context), m_readoutAt(std::move(readoutAt)), m_changed(std::move(changed)),
       m_centreOn(std::move(centreOn)),
-      m_flags(new FlagLayer(context.chart, [this](QPainter& painter) { paint(painter); })),
+      m_flags(new FlagLayer(context.chart, [this](QPainter& painter,
+                                                  FlagLabels* labels) { paint(painter, labels); })),
       m_noteField(new QLineEdit(context.chart)) {
     m_noteField->setObjectName(QStringLiteral("markerNote"));
     m_noteField->setPlaceholderText(QStringLiteral("note — Enter keeps, Esc cancels"));
@@ -310,6 +373,10 @@ void ChartMarkers::update() {
 }
 
 void ChartMarkers::paint(QPainter& painter) const {
+    paint(painter, nullptr);
+}
+
+void ChartMarkers::paint(QPainter& painter, FlagLabels* labels) const {
     const QRect plot = m_context.plotRect();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -324,14 +391,18 @@ void ChartMarkers::paint(QPainter& painter) const {
         QPen pen(flagColor, 1, pending ? Qt::DotLine : Qt::DashLine);
         painter.setPen(pen);
         painter.drawLine(px, plot.top(), px, plot.bottom());
-        const QString label = metrics.elidedText(text, Qt::ElideRight, 160);
-        QRect box(px, plot.top() + 2, metrics.horizontalAdvance(label) + 8, metrics.height() + 2);
+        const FlagLabel drawn = labels == nullptr ? flagLabel(text, metrics) : FlagLabel{};
+        const FlagLabel& label =
+            labels == nullptr
+                ? drawn
+                : labels->of(text, pending, font, metrics, painter.device()->devicePixelRatioF());
+        QRect box(QPoint(px, plot.top() + 2), label.size);
         if (box.right() > plot.right())
             box.moveRight(px); // the flag flies to the left at the right edge
-        painter.fillRect(box, pending ? QColor(255, 255, 255, 220) : flagColor);
-        painter.setPen(pending ? flagColor : Qt::white);
-        painter.drawRect(box.adjusted(0, 0, -1, -1));
-        painter.drawText(box, Qt::AlignCenter, label);
+        if (labels != nullptr)
+            painter.drawPixmap(box.topLeft(), label.picture);
+        else
+            drawFlagLabel(painter, box, label.text, pending);
     };
     for (std::size_t s = 0; s < m_lists.size(); ++s) {
         if (s >= m_context.series.size() || !m_context.series[s].plottable->visible())

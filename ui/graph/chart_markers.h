@@ -24,6 +24,7 @@ class QWidget;
 namespace kiru {
 
 class ChartKeys;
+class FlagLabels;
 class SeriesPlottable;
 struct ChartContext;
 
@@ -55,6 +56,8 @@ public:
     // The flags after a replot, and into a picture.
     void update();
     void paint(QPainter& painter) const;
+    // The flags on the screen, their labels drawn from the pictures kept in `labels`.
+    void paint(QPainter& painter, FlagLabels* labels) const;
 
 private:
     struct Pending {

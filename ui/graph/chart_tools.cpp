@@ -28,6 +28,7 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kiru {
 
@@ -63,7 +64,7 @@ struct ChartTools::Private {
 };
 
 ChartTools::Private::Private(ChartTools* tools, QCustomPlot* chart)
-    : context{chart, {}, {}}, gestures(context, tools),
+    : context(chart), gestures(context, tools),
       note(context, tools, [tools] { tools->showAll(); }), readout(context),
       markers(
           context, tools, [this](QPointF at) { return readout.readoutAt(at); },
@@ -114,7 +115,10 @@ ChartTools::ChartTools(QCustomPlot* chart)
         d->gestures.applyRanges();
         d->speed.beforeReplot(); // on the X range just set
     });
-    connect(chart, &QCustomPlot::afterReplot, this, [this] { d->updateOverlays(); });
+    connect(chart, &QCustomPlot::afterReplot, this, [this] {
+        d->context.replotOwed = false; // whatever made it, the chart is up to date
+        d->updateOverlays();
+    });
     // Readings saved from the chart take their markers along, renumbered as the saved rows.
     connect(this, &ChartTools::readingsSaved, this,
             [this](const QString& path, std::size_t series, std::size_t first, std::size_t last) {
@@ -212,6 +216,30 @@ void ChartTools::setSensorTimeSwitch(std::function<bool()> isTime,
 
 QString ChartTools::sensorClockNote() const {
     return d->note.clockNoteText();
+}
+
+void ChartTools::requestReplot() {
+    d->context.requestReplot();
+}
+
+void ChartTools::setReplot(std::function<void()> replot) {
+    d->context.replot = std::move(replot);
+}
+
+bool ChartTools::isChartSeen() const {
+    return d->context.isSeen();
+}
+
+bool ChartTools::showsX(double low, double high) const {
+    if (d->gestures.mode() != ViewMode::User)
+        return true;
+    const QCPAxis* x = d->context.chart->xAxis;
+    // The line to a point reaches a couple of pixel columns beyond the plot's edges.
+    const double margin = 3.0 * std::abs(x->pixelToCoord(1.0) - x->pixelToCoord(0.0));
+    if (!std::isfinite(margin))
+        return true; // not laid out yet
+    const QCPRange range = x->range();
+    return high >= range.lower - margin && low <= range.upper + margin;
 }
 
 ChartTools::ViewMode ChartTools::viewMode() const {
@@ -562,6 +590,12 @@ bool ChartTools::eventFilter(QObject* watched, QEvent* event) {
     if (watched != d->context.chart)
         return false;
     switch (event->type()) {
+    case QEvent::Show:
+        // Shown again (also when its window comes back from being minimised): the changes
+        // made meanwhile are drawn, once.
+        if (d->context.replotOwed)
+            d->context.requestReplot();
+        break;
     case QEvent::WindowActivate:
         d->gestures.windowActivated();
         break;

@@ -37,7 +37,9 @@
 // setReadings) are drawn, but neither read out nor counted.
 //
 // The owner keeps drawing and adding points as before; the tools set the axis ranges at
-// each replot (beforeReplot) and ask for replots themselves.
+// each replot (beforeReplot) and ask for replots themselves. The owner asks for its replots
+// through requestReplot too: the chart replots only while it can be seen, and once when it
+// is shown again after changes made while it was hidden or minimised.
 //
 // ChartTools is the façade of small parts that share a ChartContext (the chart, the series,
 // the pointer): ChartGestures (view mode, drags, wheel, follow), ChartNote, ChartReadout,
@@ -146,6 +148,18 @@ public:
     void setSensorTimeSwitch(std::function<bool()> isTime, std::function<void(bool)> setTime);
     // The note on the chart where a shown series' sensor clock went back; empty without one.
     QString sensorClockNote() const;
+
+    // A replot because what the chart shows may have changed: made while the chart can be
+    // seen (shown, its window not minimised), else once when it is shown again.
+    void requestReplot();
+    // How the replots are made (the station's window paces them to the frame rate); a
+    // queued replot without one.
+    void setReplot(std::function<void()> replot);
+    bool isChartSeen() const;
+    // Whether points with x from `low` to `high` (a new reading with the line to it) change
+    // what the chart shows: always while the view takes in everything or follows the
+    // newest readings; in a view of the user's own only where they reach into its X range.
+    bool showsX(double low, double high) const;
 
     ViewMode viewMode() const;
     // Back to the automatic range (Home, Esc, a left click, the note).

@@ -109,7 +109,9 @@ struct GraphWindow::Private {
     double numberOf(std::size_t point) const {
         return timeAxis ? numbers.at(point) : measurementSeries->points().at(point).x;
     }
-    void requestReplot();
+    void requestReplot() { tools->requestReplot(); }
+    // The tools' way of replotting: at most once per frame.
+    void scheduleReplot();
     void replotNow();
     ViewRanges automaticRanges() const;
     void layoutChart();
@@ -197,6 +199,8 @@ GraphWindow::Private::Private(GraphWindow* owner) : window(owner), chart(new QCu
     tools->setSensorTimeSwitch([this] { return timeAxis; },
                                [this](bool on) { window->setSensorTimeAxis(on); });
 
+    tools->setReplot([this] { scheduleReplot(); });
+
     frameTimer.setSingleShot(true);
     QObject::connect(&frameTimer, &QTimer::timeout, window, [this] { replotNow(); });
 }
@@ -215,7 +219,10 @@ void GraphWindow::Private::addMeasurementPoint(double x, double y,
     } else if (distances && ownValueOf(point) != y) {
         plottedDiffers = true;
     }
-    requestReplot();
+    // A reading (with the line to it) outside a view of the user's own changes nothing shown.
+    const double from = point > 0 ? measurementSeries->points().at(point - 1).x : x;
+    if (tools->showsX(std::min(from, x), std::max(from, x)))
+        requestReplot();
 }
 
 double GraphWindow::Private::ownValueOf(std::size_t point) const {
@@ -367,9 +374,9 @@ void GraphWindow::Private::putInitialSegment() {
     requestReplot();
 }
 
-void GraphWindow::Private::requestReplot() {
-    if (!window->isVisible() || frameTimer.isActive())
-        return; // a hidden window is brought up to date when it is shown
+void GraphWindow::Private::scheduleReplot() {
+    if (frameTimer.isActive())
+        return;
     int wait = 0;
     if (sinceReplot.isValid())
         wait = std::max<qint64>(0, kFrameIntervalMs - sinceReplot.elapsed());
@@ -378,8 +385,10 @@ void GraphWindow::Private::requestReplot() {
 
 void GraphWindow::Private::replotNow() {
     frameTimer.stop();
-    if (!window->isVisible())
+    if (!tools->isChartSeen()) {
+        requestReplot(); // hidden or minimised meanwhile: owed until shown again
         return;
+    }
     sinceReplot.start();
     chart->replot();
 }
@@ -585,8 +594,12 @@ void GraphWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void GraphWindow::showEvent(QShowEvent* event) {
+    // The chart draws what changed while the window was hidden or minimised (ChartTools).
     QWidget::showEvent(event);
-    d->requestReplot();
+}
+
+bool GraphWindow::isReplotPending() const {
+    return d->frameTimer.isActive();
 }
 
 } // namespace kiru

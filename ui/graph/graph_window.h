@@ -74,6 +74,8 @@ public:
 
     QCustomPlot* chart() const;
     ChartTools& tools() const;
+    // Whether a replot waits for its frame (at most one replot per frame).
+    bool isReplotPending() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -153,8 +153,11 @@ TEST_F(Tools, KeysAndTheNoteRestoreTheAutomaticRange) {
         settle();
         ASSERT_TRUE(tools().isNoteShown());
         const QCPRange zoomed = x();
-        addReading(5000);
-        settle();
+        const int before = replots;
+        addReading(5000); // outside the zoomed view: nothing new to draw
+        ASSERT_TRUE(test::waitFor([&] { return !window.isReplotPending(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(replots, before);
         EXPECT_EQ(x(), zoomed);
         c.restore(*this);
         settle();

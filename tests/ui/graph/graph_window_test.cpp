@@ -239,6 +239,17 @@ protected:
         ASSERT_TRUE(waitFor([&] { return replots > before; }));
         drainEvents();
     }
+    // A reading outside the view of the user's own: the chart shows nothing new, so it is
+    // not replotted.
+    void addOutsideTheView(double x, double y) {
+        ASSERT_TRUE(waitFor([&] { return !window.isReplotPending(); })); // the gesture's
+        drainEvents();
+        const int before = replots;
+        window.addPoint(x, y);
+        ASSERT_TRUE(waitFor([&] { return !window.isReplotPending(); }));
+        drainEvents();
+        EXPECT_EQ(replots, before);
+    }
 
     GraphWindow window;
     QMetaObject::Connection connection;
@@ -258,8 +269,7 @@ TEST_F(ShownGraph, LeftDragDownRightZoomsAndNewPointsLeaveTheViewAlone) {
     EXPECT_EQ(xRange(window), expectedX);
     EXPECT_EQ(yRange(window), expectedY);
 
-    window.addPoint(5000, 90000);
-    replotAndSettle();
+    addOutsideTheView(5000, 90000);
     EXPECT_EQ(xRange(window), expectedX);
     EXPECT_EQ(yRange(window), expectedY);
 
@@ -312,7 +322,7 @@ TEST_F(ShownGraph, RightDragPansAndTheViewStaysPut) {
     EXPECT_DOUBLE_EQ(yRange(window).upper, startY.upper + dy);
 
     const QCPRange pannedX = xRange(window);
-    window.addPoint(10000, -500);
+    window.addPoint(10000, -500); // the line to it crosses the panned view
     replotAndSettle();
     EXPECT_EQ(xRange(window), pannedX);
 }
