@@ -79,7 +79,8 @@ PointSeries& PointSeries::operator=(PointSeries&& other) noexcept {
     if (this == &other)
         return *this;
     const std::uint64_t generation = std::max(m_generation, other.m_generation) + 1;
-    m_chunks = std::move(other.m_chunks);
+    m_x = std::move(other.m_x);
+    m_y = std::move(other.m_y);
     m_runStarts = std::move(other.m_runStarts);
     m_pyramid = std::move(other.m_pyramid);
     m_bounds = other.m_bounds;
