@@ -496,9 +496,12 @@ int main(int argc, char** argv) {
                                       : QStringLiteral("too few readings for a spectrum")));
         if (spectrum != nullptr) {
             const QRect frame = spectrum->frameGeometry();
-            report(!frame.intersects(window.frameGeometry()),
-                   QStringLiteral("the spectrum window %1 lies clear of the control panel %2")
-                       .arg(describe(frame), describe(window.frameGeometry())));
+            // Where no side of the screen takes it, it is kept above the panel instead.
+            const bool above = spectrum->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            report(!frame.intersects(window.frameGeometry()) || above,
+                   QStringLiteral("the spectrum window %1 lies clear of the control panel %2%3")
+                       .arg(describe(frame), describe(window.frameGeometry()),
+                            above ? QStringLiteral(", or above it") : QString()));
             checkOnScreen(*spectrum, QStringLiteral("spectrum window"));
             picture(*spectrum, folder, "spectrum_window");
             askScript(steps, QStringLiteral("spectrum-shown"));

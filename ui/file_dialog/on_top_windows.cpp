@@ -98,7 +98,7 @@ OnTopWindowsLowered::~OnTopWindowsLowered() {
     KeyboardOwner(m_activeWindow, m_focus).giveBack();
 }
 
-void placeClearOfOnTopWindows(QWidget* window) {
+bool placeClearOfOnTopWindows(QWidget* window) {
     std::vector<QRect> panels;
     QMargins panelFrame;
     for (QWidget* other : QApplication::topLevelWidgets()) {
@@ -111,8 +111,10 @@ void placeClearOfOnTopWindows(QWidget* window) {
                               outer.right() - inner.right(), outer.bottom() - inner.bottom());
     }
     const QScreen* screen = window->screen();
-    if (panels.empty() || screen == nullptr)
-        return;
+    if (panels.empty())
+        return true;
+    if (screen == nullptr)
+        return false;
     // Before the window is on the screen the system has not framed it yet: as the panel.
     const bool framed = window->isVisible() && window->frameGeometry() != window->geometry();
     const QRect frame = framed ? window->frameGeometry() : window->geometry() + panelFrame;
@@ -121,7 +123,7 @@ void placeClearOfOnTopWindows(QWidget* window) {
                            [&](const QRect& panel) { return panel.intersects(place); });
     };
     if (!covered(frame))
-        return;
+        return true;
 
     const QRect area = screen->availableGeometry();
     const auto clampedX = [&](int x) {
@@ -153,7 +155,7 @@ void placeClearOfOnTopWindows(QWidget* window) {
     // A window's position is that of its frame.
     if (best) {
         window->move(*best);
-        return;
+        return true;
     }
     // Too large for any side (the spectrum window on a small screen at 150 %): made smaller,
     // to no less than its minimum, into the largest free side that takes it.
@@ -177,10 +179,11 @@ void placeClearOfOnTopWindows(QWidget* window) {
                 side = QRect(free.topLeft(), taken);
         }
     }
-    if (side) {
-        window->resize(side->size() - margins);
-        window->move(side->topLeft());
-    }
+    if (!side)
+        return false;
+    window->resize(side->size() - margins);
+    window->move(side->topLeft());
+    return true;
 }
 
 struct DialogsAboveOnTopWindows::Shown {

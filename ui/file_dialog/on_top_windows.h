@@ -39,8 +39,9 @@ private:
 // Moves a window that is about to show, or shows, off the visible always-on-top windows: to
 // the nearest place on its screen beside, below or above them where its frame covers none;
 // too large for any, it is made smaller (not below its minimum) into the largest free side.
-// Where even that does not fit the window stays where it is.
-void placeClearOfOnTopWindows(QWidget* window);
+// Where even that does not fit the window stays where it is, and false says so (the caller
+// then keeps it above them); true when its frame covers none of them.
+bool placeClearOfOnTopWindows(QWidget* window);
 
 // Installed on the application, it looks after every dialog however it is opened (a message
 // box, a question, the setup dialog, a progress window, Qt's file dialog): while a modal one

@@ -436,7 +436,10 @@ void SpectrumWindow::showSpectrumOf(SpectrumReadings readings) {
     // Where the system first puts it, it may be under the station's always-on-top panel.
     if (!d->placed) {
         d->placed = true;
-        placeClearOfOnTopWindows(this);
+        // Where no side of the screen takes it (a small screen at 150 %), it is kept above
+        // the panel instead, as the panel is above every other window.
+        if (!placeClearOfOnTopWindows(this))
+            setWindowFlag(Qt::WindowStaysOnTopHint);
     }
     show();
     raise();

@@ -204,7 +204,7 @@ TEST_F(OnTopWindowsTest, AWindowIsPlacedClearOfThePanelWhereTheScreenHasRoom) {
         QWidget window;
         window.setMinimumSize(fits ? QSize(100, 100) : large);
         window.setGeometry(QRect(covered.topLeft(), large));
-        placeClearOfOnTopWindows(&window);
+        EXPECT_EQ(placeClearOfOnTopWindows(&window), fits);
         const QRect after(window.pos(), window.size());
         if (fits) {
             EXPECT_FALSE(after.intersects(covered));
@@ -218,7 +218,7 @@ TEST_F(OnTopWindowsTest, AWindowIsPlacedClearOfThePanelWhereTheScreenHasRoom) {
         SCOPED_TRACE(c.where);
         QWidget window;
         window.setGeometry(c.before);
-        placeClearOfOnTopWindows(&window);
+        EXPECT_TRUE(placeClearOfOnTopWindows(&window));
         const QRect after(window.pos(), c.before.size());
         if (c.moves) {
             EXPECT_FALSE(after.intersects(covered));
