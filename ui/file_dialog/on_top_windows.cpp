@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QLayout>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
@@ -159,6 +160,11 @@ bool placeClearOfOnTopWindows(QWidget* window) {
     }
     // Too large for any side (the spectrum window on a small screen at 150 %): made smaller,
     // to no less than its minimum, into the largest free side that takes it.
+    // Its layout, done now, gives the window its true minimum (before the first show it is
+    // not done yet, and the minimum is that of an empty window).
+    window->ensurePolished();
+    if (QLayout* layout = window->layout())
+        layout->activate();
     const QSize margins = frame.size() - window->size();
     const QSize smallest = window->minimumSizeHint().expandedTo(window->minimumSize());
     std::optional<QRect> side;
@@ -183,7 +189,8 @@ bool placeClearOfOnTopWindows(QWidget* window) {
         return false;
     window->resize(side->size() - margins);
     window->move(side->topLeft());
-    return true;
+    // A minimum the window holds to after all keeps it larger than the side: not clear.
+    return window->size() == side->size() - margins;
 }
 
 struct DialogsAboveOnTopWindows::Shown {
