@@ -189,8 +189,9 @@ bool placeClearOfOnTopWindows(QWidget* window) {
         return false;
     window->resize(side->size() - margins);
     window->move(side->topLeft());
-    // A minimum the window holds to after all keeps it larger than the side: not clear.
-    return window->size() == side->size() - margins;
+    // Made smaller, it is clear only as long as its contents do not ask for more room than
+    // their minimum now (a longer text later): not clear for sure.
+    return false;
 }
 
 struct DialogsAboveOnTopWindows::Shown {

@@ -39,8 +39,9 @@ private:
 // Moves a window that is about to show, or shows, off the visible always-on-top windows: to
 // the nearest place on its screen beside, below or above them where its frame covers none;
 // too large for any, it is made smaller (not below its minimum) into the largest free side.
-// Where even that does not fit the window stays where it is, and false says so (the caller
-// then keeps it above them); true when its frame covers none of them.
+// Where even that does not fit the window stays where it is. True when it is clear at its
+// own size; false when it had to be made smaller or stays covered (the caller may then keep
+// it above them, as its contents may yet grow it back under them).
 bool placeClearOfOnTopWindows(QWidget* window);
 
 // Installed on the application, it looks after every dialog however it is opened (a message

@@ -204,7 +204,7 @@ TEST_F(OnTopWindowsTest, AWindowIsPlacedClearOfThePanelWhereTheScreenHasRoom) {
         QWidget window;
         window.setMinimumSize(fits ? QSize(100, 100) : large);
         window.setGeometry(QRect(covered.topLeft(), large));
-        EXPECT_EQ(placeClearOfOnTopWindows(&window), fits);
+        EXPECT_FALSE(placeClearOfOnTopWindows(&window));
         const QRect after(window.pos(), window.size());
         if (fits) {
             EXPECT_FALSE(after.intersects(covered));
