@@ -9,6 +9,7 @@
 //   export_bench [folder] [rounds]     (default: the current folder, 5 rounds)
 //
 // The last line reads  export_ratio=<export / baseline> rows_per_s=<rows per second>
+#include "bench/sample_readings.h"
 #include "core/data_file.h"
 
 #include <algorithm>
@@ -54,19 +55,7 @@ template <typename Work> Timing measure(Work work) {
     return {secondsSince(wall0), processCpuSeconds() - cpu0};
 }
 
-// Realistic readings: a reading every ~10 ms, so the sensor time climbs to about 10^8 ms,
-// and distances of 3 and 4 digits.
-void fillStore(kiru::SampleStore& store) {
-    std::uint32_t random = 12345;
-    std::int32_t time = 1000;
-    while (!store.isFull()) {
-        random = random * 1664525u + 1013904223u;
-        time += 9 + static_cast<std::int32_t>((random >> 28) & 3u);
-        const auto distance = static_cast<std::int32_t>(100 + (random >> 8) % 9900);
-        store.store(time, distance);
-        store.advance();
-    }
-}
+using kiru::bench::fillStore;
 
 // The baseline: the bytes from memory, in blocks of 1 MiB, then flushed to the disk.
 void writeBaseline(const fs::path& path, const std::string& bytes) {

@@ -11,6 +11,7 @@
 // window fills it, by reading number and by sensor time. Each case prints
 //   <case>: series_bytes_per_reading=<...> bytes_per_reading=<with the rows> ratio=<to 8>
 // and the viewer's line adds peak_mb=<this process's peak after reading>.
+#include "bench/sample_readings.h"
 #include "core/data_file.h"
 #include "core/data_file_reader.h"
 #include "core/sample_store.h"
@@ -30,17 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// As view_bench's readings: one every ~10 ms, distances of 3 and 4 digits.
-void fillStore(kiru::SampleStore& store) {
-    std::uint32_t random = 12345;
-    std::int32_t time = 1000;
-    while (!store.isFull()) {
-        random = random * 1664525u + 1013904223u;
-        time += 9 + static_cast<std::int32_t>((random >> 28) & 3u);
-        store.store(time, static_cast<std::int32_t>(100 + (random >> 8) % 9900));
-        store.advance();
-    }
-}
+using kiru::bench::fillStore;
 
 double peakMb() {
     rusage usage{};

@@ -25,6 +25,7 @@
 //
 // Each size prints  export_<rows>: kiru_s=<best> cpu_s=<of that run> max_rss_mb=<...>
 // [peer_s=<best> peer_ratio=<peer / kiru>]; the best of the rounds counts.
+#include "bench/sample_readings.h"
 #include "core/data_file.h"
 #include "core/data_file_reader.h"
 #include "tools/view/recording_series.h"
@@ -52,18 +53,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Realistic readings: one every ~10 ms, so the sensor time climbs to about 10^8 ms, and
-// distances of 3 and 4 digits.
-void fillStore(kiru::SampleStore& store) {
-    std::uint32_t random = 12345;
-    std::int32_t time = 1000;
-    while (!store.isFull()) {
-        random = random * 1664525u + 1013904223u;
-        time += 9 + static_cast<std::int32_t>((random >> 28) & 3u);
-        store.store(time, static_cast<std::int32_t>(100 + (random >> 8) % 9900));
-        store.advance();
-    }
-}
+using kiru::bench::fillStore;
 
 fs::path writeRows(const fs::path& folder, std::int32_t rows) {
     const fs::path path = folder / ("view_bench_" + std::to_string(rows) + ".csv");
